@@ -1,0 +1,11 @@
+// The exit: farewell, drop-file write-back, error-log line, release of the line.
+#pragma once
+#include <string>
+
+namespace kestron {
+
+// Runs the exit sequence once and returns the program's exit code (0).
+int exitDoor(const std::string& mode);
+bool exitRunning();   // carrier loss noticed meanwhile is ignored
+
+}  // namespace kestron

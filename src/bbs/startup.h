@@ -1,0 +1,24 @@
+// Start-up: the command line, the first configuration lines, the drop file, the line.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kestron {
+
+// The command line after the program name, leading blanks removed, as given.
+extern std::string commandLine;
+// The same upper-cased, for the switch tests ("LOCAL", "/FD", the interrupt line).
+extern std::string commandLineUpper;
+
+// arguments: argv[1..] of the program.
+void startUp(const std::vector<std::string>& arguments);
+
+// The door configuration file, left open by start-up after the lines it read.
+bool configurationOpen();
+// The next line; past the end a run-time failure (input past end) at location.
+std::string readConfigurationLine(int location);
+void closeConfiguration();
+// Test hook and local mode: serve these lines as the rest of the configuration.
+void openConfigurationLines(std::vector<std::string> lines);
+
+}  // namespace kestron

@@ -1,0 +1,8 @@
+#include <string>
+#include <vector>
+#include "game/flow.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return kestron::runDoor(arguments);
+}

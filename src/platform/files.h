@@ -1,0 +1,54 @@
+// The door's files: shared opens, byte-range record locks that wait a bounded
+// time for another node, and the system errors mapped to the door's error numbers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestron::platform {
+
+enum class OpenMode {
+    Read,           // must exist
+    ReadWrite,      // created when missing
+    WriteTruncate,  // created or emptied
+    Append,         // created when missing; every write lands at the end
+};
+
+struct SharedFile {
+    int handle = -1;
+    std::string path;
+    bool isOpen() const { return handle >= 0; }
+};
+
+// Failures throw RunTimeError with the mapped error number and the given location.
+SharedFile fileOpen(const std::string& path, OpenMode mode, int location = 0);
+void fileClose(SharedFile& file);
+int64_t fileLength(const SharedFile& file);
+// Reads up to length bytes at offset; missing bytes past the end come back as zeros.
+std::string fileReadAt(const SharedFile& file, int64_t offset, int64_t length, int location = 0);
+void fileWriteAt(const SharedFile& file, int64_t offset, std::string_view bytes, int location = 0);
+// Appends atomically and returns the offset at which the bytes landed.
+int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location = 0);
+// Record locks (length 0: to the end of the file). A lock another node holds is
+// waited for a few seconds, then the failure is thrown (permission denied).
+void fileLock(const SharedFile& file, int64_t offset, int64_t length, int location = 0);
+void fileUnlock(const SharedFile& file, int64_t offset, int64_t length);
+
+bool fileExists(const std::string& path);
+void fileDelete(const std::string& path, int location = 0);  // a missing file is no failure
+std::string fileReadAll(const std::string& path, int location = 0);
+// Writes beside the target and renames it over, so a failure leaves the old file.
+void fileWriteAtomically(const std::string& path, std::string_view bytes, int location = 0);
+
+// The directory search: names matching pattern (* and ? wildcards, case-insensitive
+// in the file name), in a stable order; the directory part is taken as written.
+std::vector<std::string> fileFind(const std::string& pattern);
+// The path as given when it exists, else an entry of the same directory whose
+// name differs only in case, else the path as given.
+std::string fileResolveCase(const std::string& path);
+
+// Maps an errno value to the door's error number.
+int errorNumberForSystemError(int systemError);
+
+}  // namespace kestron::platform

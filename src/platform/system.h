@@ -1,0 +1,18 @@
+// Operating-system services: the version check, the sysop's shell, signals.
+#pragma once
+#include <string>
+
+namespace kestron::platform {
+
+int systemMajorVersion();   // always passes the door's version check here
+
+// Runs the sysop's interactive shell ($SHELL, else /bin/sh) on the sysop terminal
+// and waits for it. False (nothing run) when no sysop terminal is attached.
+bool runSysopShell();
+
+// Ignores SIGPIPE; SIGHUP and SIGTERM raise the carrier-loss notification.
+void installSignalHandlers();
+
+std::string environmentValue(const std::string& name);  // "" when unset
+
+}  // namespace kestron::platform

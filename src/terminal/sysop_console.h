@@ -1,0 +1,13 @@
+// The sysop's status line and keys on the local console.
+#pragma once
+
+namespace kestron {
+
+void drawStatusLine();
+void toggleHelpLine();
+// Carries out a sysop key by its keyCode; false when the key is not in the table.
+bool handleSysopKey(int code);
+void sysopShell();
+void sysopChat();
+
+}  // namespace kestron
