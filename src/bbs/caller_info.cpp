@@ -1,0 +1,5 @@
+#include "bbs/caller_info.h"
+
+namespace kestron {
+CallerInfo callerInfo;
+}

@@ -1,0 +1,7 @@
+#include "game/game_state.h"
+
+namespace kestron {
+GameState gameState;
+VisitState visitState;
+GameSettings gameSettings;
+}

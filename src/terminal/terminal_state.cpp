@@ -1,0 +1,5 @@
+#include "terminal/terminal_state.h"
+
+namespace kestron {
+TerminalState terminalState;
+}
