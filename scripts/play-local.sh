@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the door and starts it in local mode: the sysop plays at the console
+# with the example configuration. The door keeps its files in play/.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRON_TESTS=OFF >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target kestron >/dev/null
+mkdir -p "$top/play"
+cd "$top/play"
+exec "$top/build/kestron" "$top/config/KESTRON.CFG" LOCAL
