@@ -10,6 +10,19 @@ void lookUpPlayer();
 void creditGamePoints(double points);
 [[noreturn]] void showDailyLimit();
 
+// Closes KESTRON.USR when a lookup or rebuild left it open ("close all files").
+void closePlayerFile();
+
+// The carry-over and same-day re-test run at most once per run of the door;
+// this puts both marks back to "not done" (program start, tests).
+void resetDailyLimitMarks();
+
+// Called when the daily limit refuses a game while a loaded saved game is still
+// pending (visitState.loadedGame), before the limit screen, so the owner of saved
+// games can put it back; without a hook nothing is done.
+using RefusedLoadedGameHook = void (*)();
+void setRefusedLoadedGameHook(RefusedLoadedGameHook hook);
+
 // Record codec (52 bytes).
 PlayerRecord decodePlayerRecord(const std::string& bytes);
 std::string encodePlayerRecord(const PlayerRecord& record);

@@ -1,0 +1,76 @@
+// GETSYS: the drop-file readers and what they share (line reading, number
+// conversion, the record of the file as read for the write-back).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestron {
+
+// The drop file as it was read, so that the write-back keeps what the door does
+// not know about: lines beyond the format's table and the file's line ends.
+struct DropFileText {
+    bool read = false;
+    std::string path;                // the file as opened (case resolved)
+    std::vector<std::string> lines;  // every line of the file, untrimmed, without line ends
+    std::string lineEnd = "\r\n";    // CR LF when the file had any, else LF
+};
+extern DropFileText dropFileText;
+
+// The drop-file path as written (environment expanded, '/' separators): the file is
+// opened by it, while callerInfo.dropFilePath is its upper-cased form for the name
+// tests. Empty: callerInfo.dropFilePath is used.
+extern std::string dropFileOpenPath;
+
+// Reader numbers, the location of a reader's failures in the error log.
+constexpr int kCallInfoReader = 20;
+constexpr int kDoorSysReader = 30;
+constexpr int kDorInfoReader = 40;
+constexpr int kGtUserReader = 45;
+constexpr int kPcboardReader = 50;
+constexpr int kTriBbsReader = 73;
+constexpr int kUserInfoReader = 75;
+constexpr int kSfDoorsReader = 120;
+
+// One reader per format; each sets dropFileType, reads the drop file, fills callerInfo.
+void readDoorSys();
+void readCallInfoBbs();
+void readDorInfoDef();
+void readSfDoorsDat();
+void readUserInfoDat();
+void readGtUserBbs();
+void readTriBbsSys();
+void readPcboardSys();
+void readUsersSys();
+
+// Leading numeric value (blanks skipped, optional sign, digits, decimal point),
+// rounded to the nearest whole number (halves to even); 0 when there is none.
+// Saturates at the int64 limits instead of overflowing.
+int64_t numberValue(std::string_view text);
+int toInt(int64_t value);  // saturating narrowing for the int fields
+std::string trimBlanks(std::string_view text);
+std::string upperCase(std::string_view text);  // a-z only; code page 437 letters stay
+bool endsWith(std::string_view text, std::string_view tail);
+
+// Splits file bytes into lines: LF ends a line, a CR right before it belongs to the
+// line end, a last line without its end still counts. lineEnd gets the file's style.
+std::vector<std::string> splitLines(std::string_view bytes, std::string* lineEnd = nullptr);
+
+// Port number from a port text: "COM1:" and "COM1" give 1, a bare number is the port.
+int portNumber(std::string_view portText);
+
+// Minute of the day from an "HH:MM" text: its first two characters x 60 + its last two.
+int minuteOfTime(std::string_view hhmm);
+std::string clockTimeHHMM();  // the time of day, "HH:MM"
+int clockMinuteOfDay();       // hours x 60 + minutes of the clock
+std::string clockDateMMDDYY(const char* separator);  // today, two-digit year
+
+// Reads the drop file for a reader: when it does not exist, the "Error reading System
+// File!!" message, a 3-second wait a local key ends, then RunTimeError 53 at the reader
+// number. Returns count lines (missing ones empty), trimmed or as read, and records
+// the file in dropFileText.
+std::vector<std::string> readDropFileLines(int readerNumber, std::size_t count, bool trimmed);
+
+}  // namespace kestron

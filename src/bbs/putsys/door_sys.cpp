@@ -1,0 +1,79 @@
+// DOOR.SYS write-back.
+#include "bbs/caller_info.h"
+#include "bbs/getsys/getsys.h"
+#include "bbs/putsys/putsys.h"
+
+namespace kestron {
+
+namespace {
+
+std::string leadingBlanksRemoved(const std::string& text) {
+    std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+}  // namespace
+
+void writeDoorSys() {
+    const CallerInfo& c = callerInfo;
+    std::vector<std::string> t = {
+        c.comPortText,
+        c.dropBaudText,
+        numberText(c.dataBits),
+        numberText(c.nodeNumber),
+        c.lockedRate,
+        yesNo(c.screenDisplay),
+        yesNo(c.printerOn),
+        yesNo(c.pageBell),
+        yesNo(c.callerAlarm),
+        c.userName,
+        c.city,
+        c.homePhone,
+        c.dataPhone,
+        c.password,
+        numberText(c.securityLevel),
+        numberText(c.timesOn),
+        c.lastCallDate,
+        c.secondsLeftText,
+        numberText(c.minutesLeftNow),
+        c.graphicsText,
+        numberText(c.pageLength),
+        c.expertMode,
+        c.conferencesJoined,
+        leadingBlanksRemoved(c.conferenceNumber),
+        c.expirationDate,
+        numberText(c.userRecordNumber),
+        c.defaultProtocol,
+        numberText(c.uploads),
+        numberText(c.downloads),
+        numberText(c.downloadKBytesToday),
+        numberText(c.downloadKBytesLimit),
+        c.birthDate,
+        c.mainDirectory,
+        c.genDirectory,
+        c.dropSysopName,
+        c.aliasName,
+        c.eventTime,
+        yesNo(c.errorCorrecting),
+        c.ansiNgText,
+        c.recordLockingText,
+        numberText(c.defaultColor),
+        numberText(c.timeCredits),
+        c.lastScanDate,
+        c.logonTime,
+        c.lastCallTime,
+        numberText(c.filesLimit),
+        numberText(c.filesToday),
+        numberText(c.uploadKBytes),
+        numberText(c.downloadKBytes),
+        c.userComment,
+        numberText(c.doorsOpened),
+        numberText(c.messagesLeft),
+    };
+    // The directory lines and everything after them go out only when the
+    // directories are known (the short forms), but never fewer lines than were read.
+    std::size_t lines = c.mainDirectory.empty() ? 32 : c.genDirectory.empty() ? 33 : 52;
+    writeDropFileLines(t, lines, kDoorSysReader);
+}
+
+}  // namespace kestron

@@ -1,0 +1,61 @@
+#include "bbs/putsys/putsys.h"
+
+#include "bbs/caller_info.h"
+#include "bbs/getsys/getsys.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+
+namespace kestron {
+
+std::string numberText(int64_t value) { return std::to_string(value); }
+
+std::string strText(int64_t value) {
+    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string yesNo(bool flag) { return flag ? "Y" : "N"; }
+
+void writeDropFileLines(const std::vector<std::string>& table, std::size_t minimumLines,
+                        int location) {
+    std::string path;
+    std::string lineEnd = "\r\n";
+    static const std::vector<std::string> kNoLines;
+    const std::vector<std::string>* asRead = &kNoLines;
+    if (dropFileText.read) {
+        path = dropFileText.path;
+        lineEnd = dropFileText.lineEnd;
+        asRead = &dropFileText.lines;
+    } else {
+        path = platform::fileResolveCase(dropFileOpenPath.empty() ? callerInfo.dropFilePath
+                                                                  : dropFileOpenPath);
+    }
+    std::size_t count = minimumLines;
+    if (asRead->size() > count) count = asRead->size();
+
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes += i < table.size() ? table[i] : (*asRead)[i];
+        bytes += lineEnd;
+    }
+    platform::fileWriteAtomically(path, bytes, location);
+}
+
+bool writeDropFile() {
+    switch (callerInfo.dropFileType) {
+    case 1:  // PCBOARD.SYS and USERS.SYS: their writers come with their readers,
+    case 2:  // which do not read these files yet.
+        throw RunTimeError(kIllegalFunctionCall, kPcboardReader,
+                           "PCBoard drop files are not supported yet");
+    case 3: writeDoorSys(); return true;
+    case 4: writeCallInfoBbs(); return true;
+    case 6: writeDorInfoDef(); return true;
+    case 7: writeSfDoorsDat(); return true;
+    case 8: writeUserInfoDat(); return true;
+    case 5:
+    case 9: return true;  // nothing to write back
+    case 10: writeTriBbsSys(); return true;
+    default: return false;
+    }
+}
+
+}  // namespace kestron

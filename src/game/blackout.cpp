@@ -1,0 +1,72 @@
+#include "game/blackout.h"
+
+#include "bbs/ending.h"
+#include "game/game_state.h"
+#include "game/settings.h"
+#include "game/text_out.h"
+#include "platform/clock.h"
+#include "terminal/boxit.h"
+#include "terminal/prompts.h"
+#include "terminal/timekeeping.h"
+
+namespace kestron {
+
+const char* const kNoBlackout = "XXXX/YYYY";
+
+namespace {
+
+bool malformed(const std::string& s) {
+    if (s.size() != 9 || s[4] != '/') return true;
+    if (s == kNoBlackout) return false;
+    return leadingNumber(s.substr(5, 4)) <= leadingNumber(s.substr(0, 4));
+}
+
+}  // namespace
+
+BlackoutVerdict judgeBlackout(const std::array<std::string, 6>& settings, int hhmm) {
+    bool error = false;
+    for (int i = 1; i <= 5; ++i) error = malformed(settings[i]) || error;
+    if (error) return BlackoutVerdict::SettingError;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string& s = settings[i];
+        if (s == kNoBlackout) continue;
+        if (leadingNumber(s.substr(0, 4)) <= hhmm && hhmm <= leadingNumber(s.substr(5, 4)))
+            return BlackoutVerdict::Closed;
+    }
+    return BlackoutVerdict::Open;
+}
+
+std::string blackoutPeriodText(const std::string& s) {
+    if (s.size() < 9) return s;
+    return s.substr(0, 2) + ":" + s.substr(2, 2) + " and " + s.substr(5, 2) + ":" + s.substr(7, 2);
+}
+
+void checkBlackout() {
+    const auto& settings = gameSettings.blackoutLines;
+    platform::ClockReading now = platform::clockNow();
+    BlackoutVerdict verdict = judgeBlackout(settings, now.hour * 100 + now.minute);
+    if (verdict == BlackoutVerdict::Open) return;
+
+    clearScreen();
+    if (verdict == BlackoutVerdict::SettingError) {
+        putCentred(" CONFIG FILE ERROR - BLACKOUT PERIOD Parameter ", 7, 4, 12, 1);
+        pauseSeconds(5);
+    } else {
+        boxIt(5, 24, 18, 54, 2, 7, 1, 1, 4, 176, 0, "", 0, 0);
+        putAt("This Door is Not Available", 7, 1, 8, 26);
+        int row = 10;
+        bool firstListed = true;
+        for (int i = 1; i <= 5; ++i) {
+            if (settings[i] == kNoBlackout) continue;
+            std::string prefix = firstListed ? "Between  " : std::string(9, ' ');
+            putAt(prefix + blackoutPeriodText(settings[i]), 7, 1, row++, 27);
+            firstListed = false;
+        }
+        putAt("Please Try Again Later", 7, 1, 16, 28);
+        pressEnter();
+    }
+    clearScreen();
+    throw ExitRequest{"Y"};
+}
+
+}  // namespace kestron

@@ -1,0 +1,205 @@
+#include "game/settings.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "bbs/caller_info.h"
+#include "bbs/startup.h"
+#include "game/text_out.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "terminal/display.h"
+#include "terminal/timekeeping.h"
+
+namespace kestron {
+
+const std::array<int64_t, 13> kDefaultDeductions = {0,    0,    50,   100,  300,  1000, 2000,
+                                                    3000, 5000, 7000, 9000, 10000, 15000};
+const char* const kNoLimit = "000=00/00";
+
+namespace {
+
+// Error locations: 200 + the game line's number.
+constexpr int kLineLocation = 200;
+
+GameLines configuredLines = defaultGameLines();
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int64_t wholeNumber(const GameLines& lines, int g) {
+    double value = std::round(leadingNumber(lines[g]));
+    if (!(value >= -32768 && value <= 32767))
+        throw RunTimeError(kOverflow, kLineLocation + g,
+                           "configuration game line " + std::to_string(g) +
+                               ": number does not fit 16 bits");
+    return static_cast<int64_t>(value);
+}
+
+std::string trimRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string trimBoth(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return trimRight(text.substr(first));
+}
+
+// Local mode reads no configuration at start-up: serve the game lines of the
+// file the command line names, when it exists, after its BBS lines.
+void openLocalConfiguration() {
+    if (!callerInfo.localMode || configurationOpen()) return;
+    std::string path = trimBoth(commandLine.substr(0, commandLine.find(' ')));
+    if (path.empty() || !platform::fileExists(path)) return;
+    std::string text = platform::fileReadAll(path, kLineLocation);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos
+                                                                        : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (!lines.empty() && lines.back() == "\x1A") lines.pop_back();
+    size_t bbsLines = 4;
+    if (!lines.empty() && upperCase(trimBoth(lines[0])).ends_with("GTUSER.BBS")) bbsLines = 6;
+    lines.erase(lines.begin(), lines.begin() + std::min(bbsLines, lines.size()));
+    openConfigurationLines(std::move(lines));
+}
+
+void reportInvalidDeductions() {
+    writeLocal("\r\n\r\n\r\n\r\n\r\nPoint Deduction Value Invalid.... Using Default Values!!!\r\n");
+    for (int beep = 1; beep <= 3; ++beep) {
+        platform::consoleBeep();
+        if (beep < 3) pauseSeconds(2);
+    }
+    pauseSeconds(5);
+}
+
+}  // namespace
+
+double leadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    std::string number = text.substr(start, i - start);
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) ++j;
+            std::string exponent = text.substr(i + 1, j - i - 1);
+            number += "e" + exponent;
+        }
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+GameLines defaultGameLines() {
+    GameLines lines;
+    lines[1] = "";
+    lines[2] = "2";
+    lines[3] = "0";
+    for (int g = 4; g <= 7; ++g) lines[g] = "NONE";
+    lines[9] = "5";
+    lines[10] = "3";
+    for (int slot = 2; slot <= 12; ++slot) lines[slot + 9] = std::to_string(kDefaultDeductions[slot]);
+    lines[23] = "Y";
+    lines[24] = "N";
+    for (int g = 25; g <= 34; ++g) lines[g] = kNoLimit;
+    for (int g = 35; g <= 39; ++g) lines[g] = "XXXX/YYYY";
+    lines[40] = "0";
+    return lines;
+}
+
+void setGameConfigurationLines(const GameLines& lines) {
+    configuredLines = lines;
+    for (int i = 1; i <= 5; ++i) gameSettings.blackoutLines[i] = lines[34 + i];
+}
+
+const GameLines& gameConfigurationLines() { return configuredLines; }
+
+void readGameConfiguration() {
+    openLocalConfiguration();
+    if (!configurationOpen()) {
+        setGameConfigurationLines(defaultGameLines());
+        return;
+    }
+    GameLines lines;
+    for (int g = 1; g <= kGameLineCount; ++g) {
+        try {
+            lines[g] = readConfigurationLine(kLineLocation + g);
+        } catch (const RunTimeError& failure) {
+            closeConfiguration();
+            if (failure.errorNumber != kInputPastEnd) throw;
+            throw RunTimeError(kInputPastEnd, kLineLocation + g,
+                               "configuration file ends before game line " + std::to_string(g) +
+                                   " of " + std::to_string(kGameLineCount));
+        }
+    }
+    closeConfiguration();
+    setGameConfigurationLines(lines);
+}
+
+std::string checkedLimitLine(const std::string& line) {
+    if (line.size() != 9 || line[3] != '=' || line[6] != '/') return kNoLimit;
+    return line;
+}
+
+bool validateGameSettings(const GameLines& lines, GameSettings& s) {
+    int64_t columns = wholeNumber(lines, 10);
+    s.columnsToWin = (columns >= 1 && columns <= 12) ? static_cast<int>(columns) : 3;
+
+    int64_t carry = wholeNumber(lines, 3);
+    s.carryOverDays = (carry >= 1 && carry <= 27) ? static_cast<int>(carry) : 0;
+
+    double seconds = std::round(leadingNumber(lines[9]) * 60);
+    s.keyboardTimeout = (seconds >= 120 && seconds <= 299) ? static_cast<int>(seconds) : 299;
+
+    s.topPlayersBulletinPath = trimRight(lines[4]);
+    s.ansiBulletinPath = trimRight(lines[5]);
+    s.hallOfFameBulletinPath = lines[6];
+    s.ansiHallOfFameBulletinPath = lines[7];
+
+    int64_t games = wholeNumber(lines, 2);
+    s.gamesPerDay = (games >= 1 && games <= 99) ? static_cast<int>(games) : 2;
+    s.gamesPerDayText = std::to_string(s.gamesPerDay);
+
+    s.monthlyMaintenance = (lines[23] == "N") ? "N" : "Y";
+    if (s.monthlyMaintenance == "N") s.carryOverDays = 0;
+
+    std::array<int64_t, 13> table{};
+    for (int slot = 2; slot <= 12; ++slot) table[slot] = wholeNumber(lines, slot + 9);
+    bool valid = true;
+    for (int slot = 2; slot <= 11; ++slot)
+        if (table[slot + 1] < table[slot]) valid = false;
+    s.deductions = valid ? table : kDefaultDeductions;
+
+    s.interBbsActive = wholeNumber(lines, 40) != 0;
+
+    s.sysopUnlimited = lines[24];
+    for (int i = 1; i <= 10; ++i) s.limitLines[i] = checkedLimitLine(lines[24 + i]);
+    for (int i = 1; i <= 5; ++i) s.blackoutLines[i] = lines[34 + i];
+    return valid;
+}
+
+void applyGameConfiguration() {
+    if (!validateGameSettings(configuredLines, gameSettings)) reportInvalidDeductions();
+}
+
+}  // namespace kestron

@@ -1,0 +1,42 @@
+// The game's 40 lines of the door configuration file and their checks.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include "game/game_state.h"
+
+namespace kestron {
+
+constexpr int kGameLineCount = 40;
+using GameLines = std::array<std::string, kGameLineCount + 1>;  // [1..40]
+
+extern const std::array<int64_t, 13> kDefaultDeductions;  // slots [2..12]
+extern const char* const kNoLimit;                        // "000=00/00"
+
+// The leading numeric value of a text: blanks skipped, the longest decimal
+// prefix (sign, digits, point, exponent); 0 when there is none.
+double leadingNumber(const std::string& text);
+
+// The lines that give every setting its default (no configuration file).
+GameLines defaultGameLines();
+
+// Reads the 40 lines from the configuration left open by the start-up (or, in
+// local mode, from the file the command line names) and closes it. The blackout
+// lines are taken at once; the rest is checked by applyGameConfiguration.
+void readGameConfiguration();
+const GameLines& gameConfigurationLines();
+// Test hook: the lines readGameConfiguration would have read.
+void setGameConfigurationLines(const GameLines& lines);
+
+// Checks the lines into settings. False when the deduction table was invalid
+// and the default table was taken. A whole number beyond 16 bits is a run-time
+// failure (overflow).
+bool validateGameSettings(const GameLines& lines, GameSettings& settings);
+// validateGameSettings into gameSettings, with the local report of a bad
+// deduction table; gamesAllowed starts at the games per day.
+void applyGameConfiguration();
+
+// A limit line that is not LLL=GG/MM becomes "000=00/00".
+std::string checkedLimitLine(const std::string& line);
+
+}  // namespace kestron

@@ -1,0 +1,24 @@
+// Links between the platform modules that the other layers do not use.
+#pragma once
+
+namespace kestron::platform {
+
+// system.cpp: the hang-up signals (SIGHUP, SIGTERM) and the pipe that wakes the input wait.
+bool hangupSignalReceived();
+int signalWakeDescriptor();   // -1 before installSignalHandlers
+void drainSignalWake();
+void clearHangupSignal();     // tests only
+
+// keyboard.cpp: the sysop terminal's mode, handed to the shell and taken back.
+int keyboardDescriptor();     // -1 when no sysop keyboard is read
+bool keyboardBuffered();      // a decoded key or undecoded bytes are waiting
+void keyboardSuspendRawMode();
+void keyboardResumeRawMode();
+
+// line_stdio.cpp: true while the caller is on standard input/output.
+bool stdioLineActive();
+
+// console.cpp: draws what changed on the sysop terminal.
+void consoleFlush();
+
+}  // namespace kestron::platform

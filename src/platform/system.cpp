@@ -1,0 +1,122 @@
+// Operating-system services: version, sysop shell, environment and the hang-up signals.
+#include "platform/system.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/platform_internal.h"
+
+namespace kestron::platform {
+
+namespace {
+
+volatile sig_atomic_t hangupFlag = 0;
+int wakePipe[2] = {-1, -1};
+
+void onHangupSignal(int) {
+    const int saved = errno;
+    hangupFlag = 1;
+    if (wakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+// Gives the terminal's foreground to a process group; SIGTTOU would stop us otherwise.
+void handTerminalTo(pid_t group) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+int systemMajorVersion() { return 7; }
+
+void installSignalHandlers() {
+    if (wakePipe[0] < 0) {
+        if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    // No SA_RESTART: a blocked call returns at once so the door can leave promptly.
+    struct sigaction hangup {};
+    hangup.sa_handler = onHangupSignal;
+    sigemptyset(&hangup.sa_mask);
+    hangup.sa_flags = 0;
+    sigaction(SIGHUP, &hangup, nullptr);
+    sigaction(SIGTERM, &hangup, nullptr);
+}
+
+bool hangupSignalReceived() { return hangupFlag != 0; }
+
+int signalWakeDescriptor() { return wakePipe[0]; }
+
+void drainSignalWake() {
+    if (wakePipe[0] < 0) return;
+    char buffer[64];
+    while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+void clearHangupSignal() {
+    hangupFlag = 0;
+    drainSignalWake();
+}
+
+bool runSysopShell() {
+    if (!consoleAttached()) return false;
+    std::string shell = environmentValue("SHELL");
+    if (shell.empty()) shell = "/bin/sh";
+
+    consoleSuspend();
+    const bool jobControl = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (jobControl) {
+            setpgid(0, 0);
+            handTerminalTo(getpgrp());
+        }
+        // The shell starts with ordinary signal handling, not the door's.
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGTTOU, SIG_DFL);
+        execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child > 0) {
+        if (jobControl) {
+            setpgid(child, child);
+            handTerminalTo(child);
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (jobControl) handTerminalTo(getpgrp());
+    }
+    consoleResume();
+    return child > 0;
+}
+
+std::string environmentValue(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace kestron::platform

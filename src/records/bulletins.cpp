@@ -1,0 +1,65 @@
+// The plain and ANSI top-players bulletins for the BBS.
+#include <string>
+
+#include "game/game_state.h"
+#include "platform/files.h"
+#include "records/player_file_io.h"
+#include "records/score_listing.h"
+#include "records/top_players.h"
+
+namespace kestron {
+
+namespace {
+
+constexpr int kLocationBulletin = 2201;
+const std::string kIndent(16, ' ');
+const std::string kEsc = "\x1b";
+const std::string kLineEnd = "\r\n";
+
+bool writesNothing(const std::string& path) { return upperAscii(trimRight(path)) == "NONE"; }
+
+std::string plainBulletin() {
+    std::string text;
+    text += kIndent + "KESTRO'S          TOP           PLAYERS" + kLineEnd;
+    text += kIndent + std::string(39, '=') + kLineEnd;
+    text += kIndent + "Player's Name                     Score" + kLineEnd;
+    text += kIndent + std::string(39, '_') + kLineEnd;
+    text += " " + kLineEnd;
+    for (size_t i = 0; i < scoreTable.tableName.size(); ++i) {
+        if (endsListing(scoreTable.tableName[i], scoreTable.tableScore[i])) break;
+        text += kIndent + scoreTable.tableName[i] + "  " + scoreField(scoreTable.tableScore[i]) +
+                kLineEnd;
+    }
+    return text;
+}
+
+std::string ansiBulletin() {
+    std::string text;
+    text += kEsc + "[2J" + kLineEnd;
+    text += kIndent + kEsc + "[1;32;40m" + "KESTRO'S          TOP           PLAYERS" + kLineEnd;
+    text += kIndent + kEsc + "[1;37;40m" + std::string(39, '=') + kLineEnd;
+    text += kIndent + kEsc + "[1;31;40m" + "Player's Name                     Score" + kLineEnd;
+    text += kIndent + kEsc + "[1;37;40m" + std::string(39, '_') + kLineEnd;
+    text += " " + kLineEnd;
+    for (size_t i = 0; i < scoreTable.tableName.size(); ++i) {
+        if (endsListing(scoreTable.tableName[i], scoreTable.tableScore[i])) break;
+        text += kIndent + kEsc + "[1;36;40m" + scoreTable.tableName[i] + "  " +
+                scoreField(scoreTable.tableScore[i]) + kLineEnd;
+    }
+    return text;
+}
+
+}  // namespace
+
+void writeTopPlayersBulletins() {
+    // Each bulletin is written beside its path and renamed over it, so a BBS
+    // reading it sees the old or the new list whole, with or without locking.
+    const std::string& plainPath = gameSettings.topPlayersBulletinPath;
+    if (!writesNothing(plainPath))
+        platform::fileWriteAtomically(trimRight(plainPath), plainBulletin(), kLocationBulletin);
+    const std::string& ansiPath = gameSettings.ansiBulletinPath;
+    if (!writesNothing(ansiPath))
+        platform::fileWriteAtomically(trimRight(ansiPath), ansiBulletin(), kLocationBulletin);
+}
+
+}  // namespace kestron

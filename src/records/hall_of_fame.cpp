@@ -1,0 +1,154 @@
+// Monthly maintenance: the month's leader goes into the hall of fame, the bulletin
+// copies are refreshed and the player file is deleted.
+#include "records/hall_of_fame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "bbs/caller_info.h"
+#include "game/game_state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/player_file.h"
+#include "records/player_file_io.h"
+#include "records/top_players.h"
+#include "terminal/boxit.h"
+#include "terminal/display.h"
+
+namespace kestron {
+
+namespace {
+
+constexpr int kLocationHallOfFame = 2301;
+constexpr int kLocationCopy = 2302;
+constexpr int kLocationDelete = 2303;
+const std::string kEsc = "\x1b";
+const std::string kLineEnd = "\r\n";
+const std::string kTitle = "KESTRON    Hall of Fame";
+
+// Blanks that centre a line of the given length on 80 columns, halves to even.
+int centringBlanks(int length) {
+    const int room = 80 - length;
+    if (room <= 0) return 0;
+    int half = room / 2;
+    if (room % 2 != 0 && half % 2 != 0) half += 1;
+    return half;
+}
+
+std::string blanks(int count) { return std::string(count > 0 ? count : 0, ' '); }
+
+std::string centred(const std::string& line) {
+    return blanks(centringBlanks(static_cast<int>(line.size()))) + line;
+}
+
+// The year of the month being closed: January closes December of the year before.
+std::string closedMonthYear() {
+    const auto now = platform::clockNow();
+    int year = now.year % 100;
+    if (now.month == 1) year = (year + 99) % 100;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", year);
+    return text;
+}
+
+std::string scoreDigits(double score) {
+    char digits[400];
+    auto result = std::to_chars(digits, digits + sizeof digits, score, std::chars_format::fixed);
+    return result.ec == std::errc{} ? std::string(digits, result.ptr) : std::string("0");
+}
+
+std::string dottedName(const std::string& name) {
+    std::string text = trimRight(name);
+    if (text.size() < 30) text.append(30 - text.size(), '.');
+    return text;
+}
+
+// A node that finds the maintenance already done by another node (the file gone,
+// or begun afresh this month) leaves the new file alone.
+bool monthStillToClose() {
+    const std::string path = platform::fileResolveCase(kPlayerFileName);
+    if (!platform::fileExists(path)) return false;
+    openPlayerFile();
+    const bool due = playerRecordCount() > 0 &&
+                     readPlayerRecords(1, 1).front().monthTag != currentMonthTag();
+    closePlayerFile();
+    return due;
+}
+
+void copyWhole(const std::string& source, const std::string& target) {
+    if (upperAscii(trimRight(target)) == "NONE") return;
+    // Written beside the target and renamed over it: a BBS never sees half a copy.
+    platform::fileWriteAtomically(trimRight(target), platform::fileReadAll(source, kLocationCopy),
+                                  kLocationCopy);
+}
+
+void appendToFile(const std::string& name, const std::string& header, const std::string& entry) {
+    const std::string path = platform::fileResolveCase(name);
+    const bool existed = platform::fileExists(path);
+    auto file = platform::fileOpen(path, platform::OpenMode::Append, kLocationHallOfFame);
+    platform::fileAppend(file, (existed ? std::string() : header) + entry, kLocationHallOfFame);
+    platform::fileClose(file);
+}
+
+}  // namespace
+
+void writeHallOfFame() {
+    if (!platform::fileExists(platform::fileResolveCase(kPlayerFileName))) return;
+    rebuildScoreTable(RebuildMode::TableOnly);
+    if (scoreTable.tableScore.empty() || !(scoreTable.tableScore.front() > 0)) return;
+    const std::string winner = trimRight(scoreTable.tableName.front());
+
+    openPlayerFile();
+    const int64_t count = playerRecordCount();
+    bool found = false;
+    PlayerRecord record;
+    for (int64_t first = 1; first <= count && !found; first += 4096) {
+        auto batch = readPlayerRecords(first, std::min<int64_t>(4096, count - first + 1));
+        for (auto& candidate : batch) {
+            if (trimRight(candidate.playerName) == winner) {
+                record = std::move(candidate);
+                found = true;
+                break;
+            }
+        }
+    }
+    closePlayerFile();
+    if (!found) return;
+
+    const std::string year = closedMonthYear();
+    const std::string dotted = dottedName(record.playerName);
+    std::string digits = scoreDigits(usableScore(record.score));
+    if (digits.size() < 8) digits.insert(0, 8 - digits.size(), ' ');
+    const std::string label = record.monthTag + "/" + year;
+    const std::string entry = label + "  " + dotted + " " + digits;
+
+    const std::string bbsLine = centred(callerInfo.bbsName);
+    const std::string titleLine = centred(kTitle);
+    appendToFile("MARHOF.ASC", bbsLine + kLineEnd + titleLine + kLineEnd + " " + kLineEnd,
+                 centred(entry) + kLineEnd);
+    const int ansiIndent = entry.size() < 80 ? static_cast<int>(80 - entry.size()) / 2 : 0;
+    appendToFile("MARHOF.ANS",
+                 kEsc + "[2J" + kLineEnd + kEsc + "[1;34m" + bbsLine + kLineEnd + kEsc + "[1;31m" +
+                     titleLine + kLineEnd + " " + kLineEnd,
+                 blanks(ansiIndent) + kEsc + "[1;33m" + label + "  " + kEsc + "[1;36m" + dotted +
+                     " " + kEsc + "[1;37m" + digits + kLineEnd);
+
+    copyWhole(platform::fileResolveCase("MARHOF.ASC"), gameSettings.hallOfFameBulletinPath);
+    copyWhole(platform::fileResolveCase("MARHOF.ANS"), gameSettings.ansiHallOfFameBulletinPath);
+}
+
+void runMonthlyMaintenance() {
+    clearScreen();
+    boxIt(9, 16, 15, 64, 2, 14, 1, 1, 1, 176, 0, "", 0, 0);
+    displayText("Performing Monthly Hall of Fame Maintenance", 7, 1, 0, 0, 11, 19, 0, 0, 0, 0);
+    displayText("- One Moment Please -", 7, 1, 0, 0, 13, 30, 0, 0, 0, 0);
+    closePlayerFile();
+    platform::sleepSeconds(3);
+    if (!monthStillToClose()) return;
+    writeHallOfFame();
+    platform::fileDelete(platform::fileResolveCase(kPlayerFileName), kLocationDelete);
+}
+
+}  // namespace kestron

@@ -1,0 +1,42 @@
+// Transfers between KESTRON.USR and memory, shared by the lookup, the score table
+// and the monthly maintenance. Internal to the records layer.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "records/player_record.h"
+
+namespace kestron {
+
+inline const char* const kPlayerFileName = "KESTRON.USR";
+
+// The one in-memory record buffer and the record number it came from (0: none).
+extern PlayerRecord playerBuffer;
+extern int64_t playerBufferNumber;
+
+void openPlayerFile();
+bool playerFileIsOpen();
+// Whole records in the file; an incomplete tail is not counted.
+int64_t playerRecordCount();
+// Reads records first..first+count-1 in one transfer (under one lock over them
+// when record locking is on).
+std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count);
+void readPlayerRecord(int64_t number);   // into playerBuffer
+void writePlayerRecord(int64_t number);  // from playerBuffer
+// Adds playerBuffer as a new record at the end; returns its record number.
+int64_t appendPlayerRecord();
+
+// Record names and keys compare with trailing blanks removed, in upper case.
+bool sameName(const std::string& recordName, const std::string& key);
+std::string upperAscii(std::string text);
+std::string trimRight(std::string text);
+
+// A stored score as the door uses it: NaN, infinite and negative values are 0.
+double usableScore(double score);
+
+// Today as the clock gives it: MM-DD-YY, the month MM and the day of the month.
+std::string recordDateToday();
+std::string currentMonthTag();
+int dayOfMonthToday();
+
+}  // namespace kestron

@@ -1,0 +1,18 @@
+// Helpers shared by the score table, the top-players screen and the bulletins.
+#pragma once
+#include <string>
+#include "records/player_record.h"
+
+namespace kestron {
+
+// Highest score first; equal scores keep their record order.
+void sortScoreTable(ScoreTable& table);
+
+// The listing stops at the first entry whose name begins with ".." or whose score is 0.
+bool endsListing(const std::string& name, double score);
+
+// " " + the score's shortest decimal form, right-aligned in seven characters; a
+// wider number is written in full.
+std::string scoreField(double score);
+
+}  // namespace kestron

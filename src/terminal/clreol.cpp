@@ -1,0 +1,33 @@
+// CLREOL: clears the rest of a row on both screens.
+#include "terminal/clreol.h"
+
+#include <string>
+
+#include "bbs/caller_info.h"
+#include "platform/console.h"
+#include "terminal/display.h"
+#include "terminal/terminal_state.h"
+
+namespace kestron {
+
+void clrEol(int row, int column, int background) {
+    if (row < 1 || row > 23 || column < 1 || column > 80) return;
+
+    auto [fore, back] = ansiColorCodes(15, background);
+    const std::string erase = fore + back + "\x1b[0K";
+
+    if (callerInfo.screenDisplay) {
+        platform::consoleSetCursor(row, column);
+        platform::consoleWrite(erase + "\r\n");
+    }
+    if (!callerInfo.localMode) {
+        displayText("", 15, background, 0, 0, row, column, 0, 0, 0, 0);
+        // Sent as ANSI whatever the caller's terminal was found to be.
+        sendToCaller(erase);
+    }
+    displayText("", 15, background, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (callerInfo.screenDisplay)
+        platform::consoleSetCursor(terminalState.cursorRow, terminalState.cursorColumn);
+}
+
+}  // namespace kestron

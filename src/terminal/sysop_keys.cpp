@@ -1,0 +1,89 @@
+// The sysop's keys on the local keyboard. The caller can reach none of them.
+#include <string>
+
+#include "bbs/caller_info.h"
+#include "bbs/ending.h"
+#include "platform/console.h"
+#include "terminal/sysop_console.h"
+#include "terminal/terminal_state.h"
+
+namespace kestron {
+
+namespace {
+
+enum SysopKey : int {
+    kUpKey = 72 * 256,
+    kDownKey = 80 * 256,
+    kLeftKey = 75 * 256,
+    kRightKey = 77 * 256,
+    kHomeKey = 71 * 256,
+    kF3 = 61 * 256,
+    kF4 = 62 * 256,
+    kF5 = 63 * 256,
+    kF7 = 65 * 256,
+    kF8 = 66 * 256,
+    kF9 = 67 * 256,
+    kF10 = 68 * 256,
+    kAltX = 45 * 256,
+    kAltN = 49 * 256,
+};
+
+// Flips a BBS switch and shows the legend with its new value.
+void flipSwitch(bool& value) {
+    value = !value;
+    terminalState.helpLineShown = false;
+    toggleHelpLine();
+}
+
+// The BBS's next-action flag (PCBoard formats only): set, or cleared when already set.
+void toggleNextFlag(const std::string& flag) {
+    if (callerInfo.dropFileType == 1 || callerInfo.dropFileType == 2)
+        callerInfo.sysopNextFlag = callerInfo.sysopNextFlag == flag ? " " : flag;
+    if (callerInfo.screenDisplay) drawStatusLine();
+}
+
+void toggleLocalDisplay() {
+    if (callerInfo.screenDisplay) {
+        callerInfo.screenDisplay = false;
+        platform::consoleSetScrollRegion(1, 25);
+        platform::consoleSetColors(7, 0);
+        platform::consoleSetCursor(1, 1);
+        platform::consoleSetCursorVisible(false);
+        platform::consoleClearRows(1, 25, 0x07);
+    } else {
+        callerInfo.screenDisplay = true;
+        platform::consoleClearRows(24, 25, 0x70);
+        platform::consoleSetScrollRegion(1, 23);
+        platform::consoleSetColors(7, 0);
+        platform::consoleSetCursor(1, 1);
+        platform::consoleSetCursorVisible(true);
+        drawStatusLine();
+    }
+}
+
+}  // namespace
+
+bool handleSysopKey(int code) {
+    switch (code) {
+        case kUpKey: callerInfo.timeAdjustment -= 5; drawStatusLine(); break;
+        case kDownKey: callerInfo.timeAdjustment += 5; drawStatusLine(); break;
+        case kLeftKey: callerInfo.securityLevel -= 1; drawStatusLine(); break;
+        case kRightKey: callerInfo.securityLevel += 1; drawStatusLine(); break;
+        case kHomeKey: toggleHelpLine(); break;
+        case kF3: flipSwitch(callerInfo.printerOn); break;
+        case kF4: flipSwitch(callerInfo.pageBell); break;
+        case kF5: sysopShell(); break;
+        case kF7: flipSwitch(callerInfo.callerAlarm); break;
+        case kF8: throw ExitRequest{"Y"};
+        case kF9: toggleLocalDisplay(); break;
+        case kF10:
+            if (!terminalState.chatActive) sysopChat();
+            break;
+        case kAltX: toggleNextFlag("X"); break;
+        case kAltN: toggleNextFlag("N"); break;
+        default: return false;
+    }
+    return true;
+}
+
+}  // namespace kestron

@@ -1,0 +1,112 @@
+// Shows a text file to the caller, page by page, or an ANSI animation in one piece.
+#include <string>
+#include <vector>
+
+#include "bbs/caller_info.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "terminal/display.h"
+#include "terminal/prompts.h"
+#include "terminal/terminal_state.h"
+#include "terminal/timekeeping.h"
+
+namespace kestron {
+
+namespace {
+
+constexpr int kPageLines = 21;
+
+std::string trimBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// Text lines ending in CR LF (a bare LF is taken as well). A Ctrl-Z marks the end
+// of a DOS text file; nothing after it is shown.
+std::vector<std::string> splitLines(std::string content) {
+    if (auto eof = content.find('\x1a'); eof != std::string::npos) content.resize(eof);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Cursor up, down, right, left without a count, or cursor save.
+bool movesCursor(const std::string& line) {
+    std::string upper = line;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const char* code : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"})
+        if (upper.find(code) != std::string::npos) return true;
+    return false;
+}
+
+void showAnimated(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line;
+    writeLocal(joined + "\r\n");
+    sendToCaller(joined + std::string(1, '\0'));
+    terminalState.cursorRow = static_cast<int>(lines.size());
+}
+
+// False when the caller chose to stop.
+bool showPaged(const std::vector<std::string>& lines) {
+    int onPage = 0;
+    for (const std::string& line : lines) {
+        if (callerInfo.screenDisplay) {
+            platform::consoleSetColors(15, 0);
+            platform::consoleWrite(line + "\r\n");
+        }
+        sendToCaller(line + std::string(1, '\0') + "\r\n");
+        ++terminalState.cursorRow;
+        terminalState.cursorColumn = 1;
+        if (++onPage == kPageLines) {
+            std::string answer = pressEnterOrExit();
+            if (answer == "E" || answer == "e") return false;
+            clearScreen();
+            onPage = 0;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void showTextFile(const std::string& name, int pauseAtEnd, int clearFirst) {
+    const std::string wanted = trimBlanks(name);
+    const std::vector<std::string> found =
+        wanted.empty() ? std::vector<std::string>{} : platform::fileFind(wanted);
+    if (found.empty()) {
+        newLines(1);
+        displayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+        pauseSeconds(2);
+        return;
+    }
+
+    if (clearFirst == 1) clearScreen();
+    else displayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+
+    const std::vector<std::string> lines = splitLines(platform::fileReadAll(found.front()));
+    bool animated = false;
+    for (const std::string& line : lines) {
+        if (movesCursor(line)) {
+            animated = true;
+            break;
+        }
+    }
+    if (animated) showAnimated(lines);
+    else showPaged(lines);
+
+    if (pauseAtEnd == 1) pressEnter();
+}
+
+}  // namespace kestron

@@ -1,0 +1,153 @@
+#include "terminal/timekeeping.h"
+
+#include <algorithm>
+#include <string>
+
+#include "bbs/caller_info.h"
+#include "bbs/ending.h"
+#include "bbs/exit.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "terminal/display.h"
+#include "terminal/terminal_state.h"
+
+namespace kestron {
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int kMinutesPerDay = 1440;
+constexpr int32_t kKeyboardTimeoutSeconds = 300;
+constexpr int kOutOfTimeMinutes = 2;
+
+// Set while handleCarrierLoss runs: its own output to the dead line raises the
+// notification again, and that must not start a second ending.
+bool carrierLossInProgress = false;
+
+bool inReopenWindow(int32_t idle) {
+    return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
+
+std::string keyboardTimeoutText() {
+    const int32_t minutes = kKeyboardTimeoutSeconds / 60;
+    const int32_t hundredths = kKeyboardTimeoutSeconds % 60 * 100 / 60;
+    return "Keyboard timeout after " + std::to_string(minutes) + "." + std::to_string(hundredths) +
+           " minutes . . .";
+}
+
+// Re-opens an idle caller's line. The standard input/output connection keeps
+// its connection and the platform does nothing for it; a device is closed and
+// opened again by the platform.
+void reopenLine() {
+    platform::lineEnableCarrierEvent(false);
+    const bool alive = platform::lineReopen();
+    if (!alive || platform::lineCarrierLost()) {
+        handleCarrierLoss();
+        return;
+    }
+    platform::lineEnableCarrierEvent(true);
+}
+
+}  // namespace
+
+int32_t secondsOfDay() {
+    const platform::ClockReading now = platform::clockNow();
+    return now.hour * 3600 + now.minute * 60 + now.second;
+}
+
+int32_t secondsBetween(int32_t earlierSecond, int32_t laterSecond) {
+    int32_t difference = laterSecond - earlierSecond;
+    if (difference < 0) difference += kSecondsPerDay;
+    return difference;
+}
+
+int minutesBetween(int earlierMinute, int laterMinute) {
+    int difference = laterMinute - earlierMinute;
+    if (difference < 0) difference += kMinutesPerDay;
+    return difference;
+}
+
+void updateTime() {
+    const platform::ClockReading now = platform::clockNow();
+    updateTimeAt(now.hour, now.minute);
+}
+
+void updateTimeAt(int hour, int minute) {
+    CallerInfo& caller = callerInfo;
+    caller.clockMinute = hour * 60 + minute;
+    if (caller.doorStartMinute > caller.clockMinute) caller.clockMinute += kMinutesPerDay;
+    caller.minutesInDoor = caller.clockMinute - caller.doorStartMinute;
+    caller.minutesUsed = caller.clockMinute - caller.logonMinute;
+    if (caller.minutesUsed < 0) caller.minutesUsed += kMinutesPerDay;
+    caller.minutesLeftNow = caller.minutesLeft - caller.timeAdjustment - caller.minutesInDoor;
+    if (caller.minutesLeftNow < 1) caller.minutesLeftNow = 0;
+}
+
+void checkTimeouts() {
+    if (terminalState.lastKeySecond < 1) terminalState.lastKeySecond = secondsOfDay();
+    const int32_t idle = secondsBetween(terminalState.lastKeySecond, secondsOfDay());
+
+    if (idle > kKeyboardTimeoutSeconds) {
+        newLines(2);
+        displayText(keyboardTimeoutText(), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+        pauseSeconds(3);
+        throw ExitRequest{"Y"};
+    }
+    if (callerInfo.minutesLeftNow < kOutOfTimeMinutes) {
+        newLines(1);
+        displayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+        throw ExitRequest{"Y"};
+    }
+
+    if (callerInfo.screenDisplay)
+        platform::consoleSetCursor(terminalState.cursorRow, terminalState.cursorColumn);
+    if (!callerInfo.localMode && inReopenWindow(idle)) reopenLine();
+}
+
+void handleCarrierLoss() {
+    if (exitRunning() || carrierLossInProgress) return;
+    carrierLossInProgress = true;
+    struct Reset {
+        ~Reset() { carrierLossInProgress = false; }
+    } reset;
+
+    platform::lineEnableCarrierEvent(false);
+    platform::lineClearCarrierEvent();
+    if (callerInfo.screenDisplay) {
+        clearScreen();
+        // The local console only: the caller is gone.
+        platform::consoleSetCursor(10, 20);
+        platform::consoleSetColors(12, 0);
+        platform::consoleWrite("Carrier lost ...");
+        platform::consoleSetColors(11, 0);
+        platform::consoleWrite(" Loading " + callerInfo.bbsName);
+        platform::consoleSetColors(15, 0);
+    }
+    throw ExitRequest{"N"};
+}
+
+void checkCarrierEvent() {
+    if (exitRunning()) return;
+    if (platform::lineCarrierEventRaised()) handleCarrierLoss();
+}
+
+void pauseSeconds(double seconds, bool localKeyEnds) {
+    // Slept in short steps so that a hang-up during a wait ends the door promptly.
+    constexpr double kStep = 0.5;
+    double left = seconds;
+    while (left > 0) {
+        const double step = std::min(left, kStep);
+        if (localKeyEnds) {
+            if (platform::sleepUnlessLocalKey(step)) left = 0;
+        } else {
+            platform::sleepSeconds(step);
+        }
+        left -= step;
+        checkCarrierEvent();
+        if (!callerInfo.localMode && platform::lineIsOpen() && platform::lineCarrierLost())
+            handleCarrierLoss();
+    }
+}
+
+}  // namespace kestron

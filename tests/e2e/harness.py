@@ -1,0 +1,563 @@
+"""Drives the real kestron binary the way a BBS and a caller (or the sysop at
+the console) would: a pty as the connection, a terminal emulator (pyte) to
+render what the door sends, and libfaketime to fix and move the clock.
+
+Two ways the door runs:
+  local mode  `kestron KESTRON.CFG LOCAL`: the pty is the sysop's terminal; the
+              door draws its 80 x 25 local console on it in UTF-8.
+  BBS mode    `kestron <dir>/KESTRON.CFG /FD`: the pty is the caller's line; the
+              door sends CP437 bytes with ANSI sequences.
+"""
+
+import codecs
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+
+import pyte
+from pyte import graphics
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_BINARY = os.path.normpath(os.path.join(HERE, "..", "..", "build-e2e", "kestron"))
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+ROWS, COLUMNS = 25, 80
+ESC = "\x1b"
+CRLF = b"\r\n"
+
+
+def binary_path():
+    path = os.environ.get("KESTRON_BINARY") or DEFAULT_BINARY
+    if not os.path.exists(path):
+        raise RuntimeError("kestron binary not found at %s (set KESTRON_BINARY)" % path)
+    return path
+
+
+# ---------------------------------------------------------------------------
+# The terminal: pyte plus the blink attribute (pyte 0.8 drops SGR 5) and the
+# cursor-position answer a real terminal gives.
+
+_CHAR_FIELDS = pyte.screens.Char._fields + ("blink",)
+
+
+class BlinkChar(__import__("collections").namedtuple("BlinkChar", _CHAR_FIELDS)):
+    __slots__ = ()
+
+    def __new__(cls, data, fg="default", bg="default", bold=False, italics=False,
+                underscore=False, strikethrough=False, reverse=False, blink=False):
+        return super().__new__(cls, data, fg, bg, bold, italics, underscore,
+                               strikethrough, reverse, blink)
+
+
+class DoorScreen(pyte.Screen):
+    def __init__(self, columns, lines, answer):
+        self._answer = answer
+        super().__init__(columns, lines)
+
+    @property
+    def default_char(self):
+        return BlinkChar(data=" ", reverse=pyte.modes.DECSCNM in self.mode)
+
+    def select_graphic_rendition(self, *attrs):
+        blink = self.cursor.attrs.blink
+        rest = []
+        for attr in attrs:
+            if attr == 0:
+                blink = False
+            elif attr in (5, 6):
+                blink = True
+                continue
+            elif attr == 25:
+                blink = False
+                continue
+            rest.append(attr)
+        if rest or not attrs:
+            super().select_graphic_rendition(*rest)
+        self.cursor.attrs = self.cursor.attrs._replace(blink=blink)
+
+    def write_process_input(self, data):
+        self._answer(data)
+
+
+# PC colour numbers from what pyte holds: a colour name (plus bold for the
+# bright half) or a 256-colour table entry.
+_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
+_ANSI_TO_PC = {name: pc for pc, name in enumerate(_NAMES)}
+_XTERM_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
+
+
+def _pc_colour(value, bold, default):
+    if value == "default":
+        base = default
+    elif value in _ANSI_TO_PC:
+        base = _ANSI_TO_PC[value]
+    elif value.startswith("bright") and value[6:] in _ANSI_TO_PC:
+        return _ANSI_TO_PC[value[6:]] + 8
+    else:
+        try:
+            index = graphics.FG_BG_256.index(value.lower())
+        except ValueError:
+            return -1
+        if index < 16:
+            return _XTERM_TO_PC[index]
+        return -1
+    return base + 8 if bold and base < 8 else base
+
+
+class Cell:
+    """One rendered screen cell, colours as PC colour numbers (0..15)."""
+
+    def __init__(self, char):
+        self.char = char.data
+        fg = _pc_colour(char.fg, char.bold, 7)
+        bg = _pc_colour(char.bg, False, 0)
+        if char.reverse:
+            fg, bg = bg, fg
+        self.fg, self.bg, self.blink, self.bold = fg, bg, char.blink, char.bold
+
+    def __repr__(self):
+        return "Cell(%r fg=%d bg=%d%s)" % (self.char, self.fg, self.bg, " blink" if self.blink else "")
+
+
+# ---------------------------------------------------------------------------
+# Keys as a terminal (TERM=xterm) sends them.
+
+_FUNCTION_KEYS = {
+    "F1": ESC + "OP", "F2": ESC + "OQ", "F3": ESC + "OR", "F4": ESC + "OS",
+    "F5": ESC + "[15~", "F6": ESC + "[17~", "F7": ESC + "[18~", "F8": ESC + "[19~",
+    "F9": ESC + "[20~", "F10": ESC + "[21~",
+}
+_CURSOR_KEYS = {"Up": "A", "Down": "B", "Right": "C", "Left": "D", "Home": "H", "End": "F"}
+
+
+class DoorError(AssertionError):
+    pass
+
+
+class Door:
+    """One run of the binary under a pty."""
+
+    def __init__(self, workdir, args, local=False, faketime=None, env=None,
+                 answer_cpr=True, binary=None):
+        self.workdir = workdir
+        self.args = list(args)
+        self.local = local
+        self.answer_cpr = answer_cpr
+        self.raw = bytearray()          # every byte the door sent
+        self.screen = DoorScreen(COLUMNS, ROWS, self._answer)
+        self.stream = pyte.Stream(self.screen)
+        if local:
+            self._decode = codecs.getincrementaldecoder("utf-8")("replace").decode
+        else:
+            self._decode = lambda data: data.decode("cp437")
+        self.exit_code = None
+        self.eof = False
+        self.stderr_path = os.path.join(workdir, ".door-stderr")
+        self.time_file = None
+
+        child_env = dict(os.environ)
+        child_env.pop("LD_PRELOAD", None)
+        child_env.update({"TERM": "xterm", "LINES": str(ROWS), "COLUMNS": str(COLUMNS),
+                          "TZ": "UTC", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        child_env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        if faketime is not None:
+            # The clock comes from a file so that a test can move it while the door runs.
+            self.time_file = os.path.join(workdir, ".faketime")
+            with open(self.time_file, "w") as f:
+                f.write(faketime + "\n")
+            child_env.pop("FAKETIME", None)
+            child_env.update({"LD_PRELOAD": FAKETIME_LIB,
+                              "FAKETIME_TIMESTAMP_FILE": self.time_file,
+                              "FAKETIME_NO_CACHE": "1",
+                              "FAKETIME_DONT_RESET": "1"})
+        if env:
+            child_env.update(env)
+
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+
+        def become_session_leader():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self._stderr = open(self.stderr_path, "wb")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([binary or binary_path()] + self.args, cwd=workdir,
+                                     stdin=slave, stdout=slave, stderr=self._stderr,
+                                     env=child_env, preexec_fn=become_session_leader,
+                                     close_fds=True)
+        os.close(slave)
+        self.master = master
+        self.pid = self.proc.pid
+
+    # -- output ------------------------------------------------------------
+
+    def _answer(self, data):
+        if self.answer_cpr and self.master is not None:
+            try:
+                os.write(self.master, data.encode("ascii"))
+            except OSError:
+                pass
+
+    def pump(self, timeout=0.0):
+        """Reads what is waiting (up to timeout for the first bytes); False at end of file."""
+        if self.master is None or self.eof:
+            return False
+        ready, _, _ = select.select([self.master], [], [], max(0.0, timeout))
+        if not ready:
+            return True
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            self.eof = True
+            return False
+        self.raw += data
+        self.stream.feed(self._decode(data))
+        return True
+
+    def drain(self, quiet=0.05):
+        """Reads until the door has sent nothing for `quiet` seconds."""
+        while True:
+            before = len(self.raw)
+            if not self.pump(quiet) or len(self.raw) == before:
+                return
+
+    def wait_for(self, target, timeout=10.0, row=None):
+        """Reads until the screen shows target (a text, on `row` when given, or a
+        predicate on this Door). Fails with the screen dump on time-out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if self._matches(target, row):
+                return
+            if time.monotonic() > deadline:
+                raise DoorError("timed out after %.1fs waiting for %r%s\n%s" % (
+                    timeout, target, "" if row is None else " on row %d" % row, self.dump()))
+            if not self.pump(0.05):
+                if self._matches(target, row):
+                    return
+                self.poll_exit()
+                raise DoorError("door ended (exit %r) while waiting for %r%s\n%s" % (
+                    self.exit_code, target, "" if row is None else " on row %d" % row,
+                    self.dump()))
+
+    def _matches(self, target, row):
+        if callable(target):
+            return target(self)
+        if row is not None:
+            return target in self.row_text(row)
+        return target in self.screen_text()
+
+    def wait_raw(self, data, timeout=10.0, start=0):
+        """Reads until the bytes the door sent (from offset `start`) hold data."""
+        deadline = time.monotonic() + timeout
+        while bytes(data) not in bytes(self.raw[start:]):
+            if time.monotonic() > deadline or not self.pump(0.05):
+                raise DoorError("no %r in the door's output\n%s" % (data, self.dump()))
+
+    # -- input -------------------------------------------------------------
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        os.write(self.master, data)
+
+    def type(self, keys, gap=0.03):
+        """Types keys one by one, reading the output in between."""
+        for key in keys:
+            self.send(key)
+            self.pump(gap)
+            self.drain(0.0)
+
+    def key(self, name):
+        """A function or cursor key as xterm sends it (cursor keys follow DECCKM)."""
+        if name in _FUNCTION_KEYS:
+            return _FUNCTION_KEYS[name]
+        application = (1 << 5) in self.screen.mode
+        return ESC + ("O" if application else "[") + _CURSOR_KEYS[name]
+
+    def waiting_for_input(self):
+        """True when the door sleeps in its input wait (poll/select in the kernel)."""
+        try:
+            with open("/proc/%d/wchan" % self.pid) as f:
+                wchan = f.read()
+            with open("/proc/%d/stat" % self.pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return False
+        return state == "S" and ("poll" in wchan or "select" in wchan)
+
+    def settle(self, timeout=10.0, quiet=0.05):
+        """Waits until the door is idle in its input wait with nothing more to send,
+        so that a key typed now is not discarded by a flush before the prompt."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.drain(quiet)
+            if self.eof:
+                return
+            if self.waiting_for_input():
+                before = len(self.raw)
+                self.pump(quiet)
+                if len(self.raw) == before and self.waiting_for_input():
+                    return
+        raise DoorError("door never settled in its input wait\n" + self.dump())
+
+    def answer(self, keys, gap=0.03):
+        """Types keys once the door waits for them."""
+        self.settle()
+        self.type(keys, gap)
+
+    # -- the clock ---------------------------------------------------------
+
+    def set_time(self, value):
+        """Moves the door's clock, e.g. "@2026-12-21 10:05:01" (optionally " x10")."""
+        assert self.time_file, "door started without faketime"
+        tmp = self.time_file + ".new"
+        with open(tmp, "w") as f:
+            f.write(value + "\n")
+        os.replace(tmp, self.time_file)
+
+    # -- the screen --------------------------------------------------------
+
+    def row_text(self, row):
+        line = self.screen.buffer[row - 1]
+        return "".join(line[x].data for x in range(COLUMNS))
+
+    def screen_text(self):
+        return "\n".join(self.row_text(r) for r in range(1, ROWS + 1))
+
+    def cell(self, row, column):
+        return Cell(self.screen.buffer[row - 1][column - 1])
+
+    def text_at(self, row, column, length):
+        return self.row_text(row)[column - 1:column - 1 + length]
+
+    def find(self, text):
+        """(row, column) of the first occurrence of text on the screen, or None."""
+        for r in range(1, ROWS + 1):
+            c = self.row_text(r).find(text)
+            if c >= 0:
+                return r, c + 1
+        return None
+
+    def dump(self):
+        lines = ["---- screen (%s mode) ----" % ("local" if self.local else "BBS")]
+        for r in range(1, ROWS + 1):
+            lines.append("%2d|%s|" % (r, self.row_text(r)))
+        lines.append("cursor at row %d, column %d" % (self.screen.cursor.y + 1,
+                                                       self.screen.cursor.x + 1))
+        lines.append("last bytes: %r" % bytes(self.raw[-300:]))
+        err = self.stderr()
+        if err:
+            lines.append("---- stderr ----\n" + err[-2000:])
+        return "\n".join(lines)
+
+    def stderr(self):
+        try:
+            with open(self.stderr_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    # -- the end -----------------------------------------------------------
+
+    def poll_exit(self):
+        if self.exit_code is None:
+            self.exit_code = self.proc.poll()
+        return self.exit_code
+
+    def wait_exit(self, timeout=10.0):
+        """Reads the rest of the output and returns the exit code."""
+        deadline = time.monotonic() + timeout
+        while self.poll_exit() is None:
+            if time.monotonic() > deadline:
+                raise DoorError("door did not end within %.1fs\n%s" % (timeout, self.dump()))
+            if not self.pump(0.05):
+                try:
+                    self.proc.wait(max(0.0, deadline - time.monotonic()))
+                except subprocess.TimeoutExpired:
+                    pass
+        self.drain(0.02)
+        return self.exit_code
+
+    def hangup(self):
+        """Drops the line: the pty master is closed (the door gets SIGHUP and EOF)."""
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.pid, signal.SIGKILL)
+            except OSError:
+                self.proc.kill()
+            self.proc.wait(5)
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        self._stderr.close()
+
+
+# ---------------------------------------------------------------------------
+# Files the door reads.
+
+DEFAULT_DEDUCTIONS = [50, 100, 300, 1000, 2000, 3000, 5000, 7000, 9000, 10000, 15000]
+
+
+def config_lines(drop_path="DOOR.SYS", bbs_name="The Kestron BBS", sysop=("Jane", "Doe"),
+                 games_per_day=3, carry_over=0, bulletin="NONE", ansi_bulletin="NONE",
+                 hof_bulletin="NONE", ansi_hof_bulletin="NONE", keyboard_timeout="4",
+                 columns_to_win=3, deductions=None, maintenance="Y", sysop_unlimited="N",
+                 limit_lines=None, blackout=None, inter_bbs=0):
+    limits = list(limit_lines or []) + ["000=00/00"] * 10
+    periods = list(blackout or []) + ["XXXX/YYYY"] * 5
+    lines = [drop_path, bbs_name, sysop[0], sysop[1],
+             "KESTRON Dice settings", str(games_per_day), str(carry_over), bulletin,
+             ansi_bulletin, hof_bulletin, ansi_hof_bulletin, "", str(keyboard_timeout),
+             str(columns_to_win)]
+    lines += [str(d) for d in (deductions or DEFAULT_DEDUCTIONS)]
+    lines += ["", maintenance, sysop_unlimited]
+    lines += limits[:10] + periods[:5] + [str(inter_bbs)]
+    assert len(lines) == 44
+    return lines
+
+
+def write_lines(path, lines, ending=CRLF):
+    with open(path, "wb") as f:
+        for line in lines:
+            f.write((line.encode("cp437") if isinstance(line, str) else line) + ending)
+
+
+def write_config(path, **settings):
+    write_lines(path, config_lines(**settings))
+
+
+DOOR_SYS = [
+    "COM1:", "38400", "8", "2", "38400", "Y", "N", "Y", "N",
+    "John Doe", "Springfield", "555-1234", "555-5678", "SECRET",
+    "20", "12", "12/20/26", "3600", "60", "GR", "24", "N", "1,2,3", "1", "12/31/99",
+    "5", "Z", "3", "7", "0", "9999", "01/01/70", "C:\\BBS\\MAIN", "C:\\BBS\\GEN",
+    "Jane Doe", "Johnny", "00:00", "Y", "Y", "N", "7", "0", "12/20/26", "09:55",
+    "09:30", "999", "0", "100", "200", "Nothing to say", "5", "3",
+]
+
+
+def door_sys_lines(**changes):
+    """The 52 DOOR.SYS lines; changes maps a 1-based line number (as l19=...) to its text."""
+    lines = list(DOOR_SYS)
+    for key, value in changes.items():
+        lines[int(key[1:]) - 1] = str(value)
+    return lines
+
+
+def door_sys_written_back(lines, minutes_left):
+    """What the door writes back for a DOOR.SYS read as `lines`."""
+    out = list(lines)
+    date = lines[16]
+    out[16] = date[0:2] + "-" + date[3:5] + "-" + date[-2:]
+    out[18] = str(minutes_left)
+    out[19] = lines[19].upper()
+    return out
+
+
+# ---------------------------------------------------------------------------
+# Files the door writes.
+
+RECORD = struct.Struct("<2s30sdh8sh")     # KESTRON.USR
+JACKPOT = struct.Struct("<d50s")          # Jackpot
+
+
+def player_record(name, score, games_month, date, games_today, month=None):
+    month = month or date[:2]
+    return RECORD.pack(month.encode(), name.upper().ljust(30).encode("cp437"), float(score),
+                       games_month, date.encode(), games_today)
+
+
+def read_records(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return [RECORD.unpack_from(data, i * RECORD.size) for i in range(len(data) // RECORD.size)]
+
+
+def read_pool(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return JACKPOT.unpack(data)[0] if len(data) >= JACKPOT.size else None
+
+
+def score_text(score):
+    value = float(score)
+    text = str(int(value)) if value == int(value) else repr(value)
+    return (" " + text).rjust(7)
+
+
+def bulletins(entries):
+    """The plain and ANSI top-players bulletins for (name, score) entries in rank order."""
+    pad = " " * 16
+    listed = []
+    for name, score in entries:
+        if name.startswith("..") or score == 0:
+            break
+        listed.append(name.upper().ljust(30) + "  " + score_text(score))
+    plain = [pad + "KESTRO'S          TOP           PLAYERS", pad + "=" * 39,
+             pad + "Player's Name                     Score", pad + "_" * 39, " "]
+    plain += [pad + line for line in listed]
+    e = ESC + "["
+    ansi = [e + "2J", pad + e + "1;32;40mKESTRO'S          TOP           PLAYERS",
+            pad + e + "1;37;40m" + "=" * 39,
+            pad + e + "1;31;40mPlayer's Name                     Score",
+            pad + e + "1;37;40m" + "_" * 39, " "]
+    ansi += [pad + e + "1;36;40m" + line for line in listed]
+    join = lambda lines: b"".join(l.encode("cp437") + CRLF for l in lines)
+    return join(plain), join(ansi)
+
+
+# ---------------------------------------------------------------------------
+# A test's scratch directory and the door runs in it.
+
+class DoorCase:
+    """Mixin for unittest.TestCase: a fresh directory per test and clean-up of
+    every door started."""
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="kestron-e2e-")
+        self.doors = []
+
+    def tearDown(self):
+        for door in self.doors:
+            door.close()
+        if os.environ.get("KESTRON_E2E_KEEP"):
+            print("kept", self.dir)
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        super().tearDown()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def start(self, args, **options):
+        door = Door(self.dir, args, **options)
+        self.doors.append(door)
+        return door
+
+    def start_local(self, faketime="@2026-12-21 10:00:00", **options):
+        return self.start(["KESTRON.CFG", "LOCAL"], local=True, faketime=faketime, **options)
+
+    def start_bbs(self, faketime="@2026-12-21 10:00:00", **options):
+        return self.start([self.path("KESTRON.CFG"), "/FD"], local=False,
+                          faketime=faketime, **options)
