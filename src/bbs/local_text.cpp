@@ -1,9 +1,9 @@
 #include "bbs/local_text.h"
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "terminal/local_screen.h"
-#include "terminal/timekeeping.h"
 
 namespace kestron {
 
@@ -39,10 +39,15 @@ void localErrorBanner() {
     drawBigText("ERROR!", "#", 8, 20, 207);
 }
 
+// These waits come before the line is open, while the exit runs, or while a
+// failure ends the door: none of them has a carrier to watch.
 void localWait(double seconds, bool localKeyEnds) {
-    pauseSeconds(seconds, localKeyEnds);
+    if (!localKeyEnds) {
+        platform::sleepSeconds(seconds);
+        return;
+    }
     // The key that ended the wait belongs to it, not to the next wait or prompt.
-    if (localKeyEnds && platform::keyboardPending()) platform::keyboardRead();
+    if (platform::sleepUnlessLocalKey(seconds)) platform::keyboardRead();
 }
 
 }  // namespace kestron

@@ -12,6 +12,8 @@ extern std::string commandLineUpper;
 
 // arguments: argv[1..] of the program.
 void startUp(const std::vector<std::string>& arguments);
+// True when the command line asked for local mode ("LOCAL"): no drop file, no write-back.
+bool startedLocal();
 
 // The door configuration file, left open by start-up after the lines it read.
 bool configurationOpen();

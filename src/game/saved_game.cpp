@@ -9,4 +9,6 @@ void findSavedGame() {}
 
 void saveGame() { throw EndVisitRequest{}; }
 
+void keepLoadedGame() {}
+
 }  // namespace kestron

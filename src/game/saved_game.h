@@ -7,5 +7,7 @@ namespace kestron {
 void findSavedGame();
 // Saves the game in progress, then ends the visit.
 [[noreturn]] void saveGame();
+// Puts a loaded game back where it was found, when the visit ends before it is played.
+void keepLoadedGame();
 
 }  // namespace kestron

@@ -146,20 +146,30 @@ void applyResult(double result) {
     gamePointResult = 0;
 }
 
+double settleWin() {
+    double result = winPoints();
+    if (columnComplete(2) && columnComplete(12)) result += takePool();
+    return result;
+}
+
+double settleLoss() {
+    if (visitState.playerScore <= 100) return 0;
+    double deduction =
+        static_cast<double>(gameSettings.deductions[deductionSlot(visitState.playerScore)]);
+    addToPool(deduction);
+    return -deduction;
+}
+
 void scoreGame(bool won) {
     if (won) {
         clearPromptArea();
-        double result = winPoints();
-        if (columnComplete(2) && columnComplete(12)) result += takePool();
+        double result = settleWin();
         putAt("}Congratulations!} You have won" + spacedNumber(result) + " points.", 15, 1, 20, 5,
               1, 1);
         applyResult(result);
         pauseSeconds(5);
     } else if (visitState.playerScore > 100) {
-        double deduction =
-            static_cast<double>(gameSettings.deductions[deductionSlot(visitState.playerScore)]);
-        addToPool(deduction);
-        applyResult(-deduction);
+        applyResult(settleLoss());
     }
     askAnotherGame();
 }

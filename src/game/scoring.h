@@ -31,6 +31,13 @@ int pointsFor(int column);                 // the points table
 int deductionSlot(double score);           // 0 for no deduction, else 2..12
 double winPoints();                        // the points of the complete columns
 
+// The points of a won game, the pool included when columns 2 and 12 are
+// complete (the pool is then reset to its floor).
+double settleWin();
+// A lost game: the deduction for playerScore, paid into the pool; returns the
+// result to credit (minus the deduction, 0 at a score of 100 or less).
+double settleLoss();
+
 // won: complete columns reached columnsToWin; otherwise the roll was lost.
 // Returns only when the caller wants another game (followOnGame is then set).
 void scoreGame(bool won);

@@ -3,13 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
-#include "bbs/caller_info.h"
 #include "bbs/startup.h"
-#include "game/text_out.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "terminal/display.h"
 #include "terminal/timekeeping.h"
@@ -41,37 +37,6 @@ int64_t wholeNumber(const GameLines& lines, int g) {
 std::string trimRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
-}
-
-std::string trimBoth(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return trimRight(text.substr(first));
-}
-
-// Local mode reads no configuration at start-up: serve the game lines of the
-// file the command line names, when it exists, after its BBS lines.
-void openLocalConfiguration() {
-    if (!callerInfo.localMode || configurationOpen()) return;
-    std::string path = trimBoth(commandLine.substr(0, commandLine.find(' ')));
-    if (path.empty() || !platform::fileExists(path)) return;
-    std::string text = platform::fileReadAll(path, kLineLocation);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    if (!lines.empty() && lines.back() == "\x1A") lines.pop_back();
-    size_t bbsLines = 4;
-    if (!lines.empty() && upperCase(trimBoth(lines[0])).ends_with("GTUSER.BBS")) bbsLines = 6;
-    lines.erase(lines.begin(), lines.begin() + std::min(bbsLines, lines.size()));
-    openConfigurationLines(std::move(lines));
 }
 
 void reportInvalidDeductions() {
@@ -135,7 +100,6 @@ void setGameConfigurationLines(const GameLines& lines) {
 const GameLines& gameConfigurationLines() { return configuredLines; }
 
 void readGameConfiguration() {
-    openLocalConfiguration();
     if (!configurationOpen()) {
         setGameConfigurationLines(defaultGameLines());
         return;

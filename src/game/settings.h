@@ -20,9 +20,9 @@ double leadingNumber(const std::string& text);
 // The lines that give every setting its default (no configuration file).
 GameLines defaultGameLines();
 
-// Reads the 40 lines from the configuration left open by the start-up (or, in
-// local mode, from the file the command line names) and closes it. The blackout
-// lines are taken at once; the rest is checked by applyGameConfiguration.
+// Reads the 40 lines from the configuration left open by the start-up and closes
+// it; with none open (local mode without a file) every setting takes its default.
+// The blackout lines are taken at once; the rest is checked by applyGameConfiguration.
 void readGameConfiguration();
 const GameLines& gameConfigurationLines();
 // Test hook: the lines readGameConfiguration would have read.
@@ -33,7 +33,7 @@ void setGameConfigurationLines(const GameLines& lines);
 // failure (overflow).
 bool validateGameSettings(const GameLines& lines, GameSettings& settings);
 // validateGameSettings into gameSettings, with the local report of a bad
-// deduction table; gamesAllowed starts at the games per day.
+// deduction table.
 void applyGameConfiguration();
 
 // A limit line that is not LLL=GG/MM becomes "000=00/00".

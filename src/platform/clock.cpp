@@ -49,12 +49,13 @@ ClockReading clockNow() {
 
 void sleepSeconds(double seconds) {
     consoleFlush();
+    if (hangupSignalReceived()) return;  // the caller is gone: do not hold the node
     timespec left = toTimespec(seconds);
     while (left.tv_sec > 0 || left.tv_nsec > 0) {
         timespec rest{};
         if (nanosleep(&left, &rest) == 0) return;
         if (errno != EINTR) return;
-        if (hangupSignalReceived()) return;  // the caller is gone: do not hold the node
+        if (hangupSignalReceived()) return;
         left = rest;
     }
 }

@@ -24,6 +24,7 @@ struct Model {
 };
 
 Model model;
+VTermPos savedCursor{0, 0};
 
 int onDamage(VTermRect, void*) {
     consoleViewMarkDirty();
@@ -61,6 +62,7 @@ void createModel() {
     vterm_screen_reset(model.screen, 1);
     model.state = vterm_obtain_state(model.vt);
     model.cursorVisible = true;
+    savedCursor = VTermPos{0, 0};
 }
 
 void ensureModel() {
@@ -204,7 +206,21 @@ void consoleClose() { consoleViewClose(); }
 bool consoleAttached() { return consoleViewAttached(); }
 
 void consoleWrite(std::string_view bytes) {
-    feed(toTerminalInput(bytes));
+    // ESC[s and ESC[u (save and restore the cursor position, as ANSI.SYS does) are
+    // not the emulator's; they are done here between the pieces.
+    size_t start = 0;
+    for (size_t i = 0; i + 2 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b' || bytes[i + 1] != '[' || (bytes[i + 2] != 's' && bytes[i + 2] != 'u')) continue;
+        feed(toTerminalInput(bytes.substr(start, i - start)));
+        if (bytes[i + 2] == 's') {
+            vterm_state_get_cursorpos(model.state, &savedCursor);
+        } else {
+            feed(cursorTo(savedCursor.row, savedCursor.col));
+        }
+        start = i + 3;
+        i += 2;
+    }
+    feed(toTerminalInput(bytes.substr(start)));
     consoleFlush();
 }
 
@@ -212,6 +228,7 @@ void consoleSetCursor(int row, int column) {
     row = row < 1 ? 1 : row > kConsoleRows ? kConsoleRows : row;
     column = column < 1 ? 1 : column > kConsoleColumns ? kConsoleColumns : column;
     feed(cursorTo(row - 1, column - 1));
+    consoleFlush();
 }
 
 void consoleCursor(int& row, int& column) {
@@ -221,7 +238,10 @@ void consoleCursor(int& row, int& column) {
     ++column;
 }
 
-void consoleSetCursorVisible(bool visible) { feed(visible ? "\x1b[?25h" : "\x1b[?25l"); }
+void consoleSetCursorVisible(bool visible) {
+    feed(visible ? "\x1b[?25h" : "\x1b[?25l");
+    consoleFlush();
+}
 
 void consoleSetScrollRegion(int topRow, int bottomRow) {
     if (topRow < 1) topRow = 1;
@@ -232,12 +252,14 @@ void consoleSetScrollRegion(int topRow, int bottomRow) {
     vterm_state_get_cursorpos(model.state, &pos);
     // Setting the margins homes the cursor; the door's cursor stays where it was.
     feed("\x1b[" + number(topRow) + ";" + number(bottomRow) + "r" + cursorTo(pos.row, pos.col));
+    consoleFlush();
 }
 
 void consoleSetColors(int foreground, int background) {
     uint8_t attribute = static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4));
     if (foreground & 16) attribute |= 0x80;
     feed(attributeSgr(attribute));
+    consoleFlush();
 }
 
 uint16_t consoleCell(int row, int column) {
@@ -245,6 +267,8 @@ uint16_t consoleCell(int row, int column) {
     return consoleModelCell(row - 1, column - 1);
 }
 
+// Drawn on the sysop terminal with the next flush, so a status line or block
+// letters go out as one batch.
 void consolePutCell(int row, int column, uint8_t character, uint8_t attribute) {
     if (!inside(row, column)) return;
     keepingCursorAndPen([&](std::string& bytes) {
@@ -267,6 +291,7 @@ void consoleClearRows(int topRow, int bottomRow, uint8_t attribute) {
         bytes += attributeSgr(attribute);
         for (int r = topRow; r <= bottomRow; ++r) bytes += cursorTo(r - 1, 0) + "\x1b[2K";
     });
+    consoleFlush();
 }
 
 void consoleBeep() { consoleViewBeep(); }

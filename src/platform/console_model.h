@@ -10,6 +10,7 @@ void consoleModelCursor(int& row, int& column, bool& visible);  // 0-based
 // console_view.cpp
 void consoleViewOpen(bool attach);
 void consoleViewClose();
+void consoleViewDetach();  // silently: the terminal turned out to be the caller's
 bool consoleViewAttached();
 void consoleViewMarkDirty();
 void consoleViewSuspend();

@@ -112,6 +112,8 @@ void consoleViewClose() {
 
 bool consoleViewAttached() { return view.attached; }
 
+void consoleViewDetach() { view.attached = false; }
+
 void consoleViewMarkDirty() { view.dirty = true; }
 
 void consoleFlush() {

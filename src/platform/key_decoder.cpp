@@ -82,7 +82,7 @@ KeySequences terminalKeySequences(bool useTerminfo) {
     KeySequences table;
     if (useTerminfo) {
         int status = 0;
-        if (cur_term != nullptr || setupterm(nullptr, STDOUT_FILENO, &status) == OK) {
+        if (cur_term != nullptr || setupterm(nullptr, STDOUT_FILENO, &status) == 0) {
             for (const Named& named : kTerminfoKeys) {
                 const char* value = tigetstr(named.capability);
                 if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;

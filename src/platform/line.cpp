@@ -95,6 +95,10 @@ void waitForInput(int maxMilliseconds) {
     if (wakeFd >= 0) fds[count++] = {wakeFd, POLLIN, 0};
     // EINTR means a signal: the caller of the wait looks at the carrier next.
     poll(fds, count, maxMilliseconds);
+    for (nfds_t i = 0; i < count; ++i) {
+        // A sysop terminal that hung up: let the keyboard notice, so the next wait sleeps.
+        if (fds[i].fd == keyboardFd && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL))) keyboardPending();
+    }
 }
 
 }  // namespace kestron::platform

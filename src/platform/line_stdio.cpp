@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/console_model.h"
+#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/line_io.h"
 #include "platform/platform_internal.h"
@@ -124,6 +126,9 @@ bool lineOpenStdio() {
         return false;
     }
     lineInstall(nullptr);  // a previous stdio driver restores the terminal first
+    // Standard input/output is the caller's: no sysop screen or keyboard on it.
+    if (keyboardAttached()) keyboardClose();
+    consoleViewDetach();
     lineInstall(std::make_unique<StdioLine>());
     return true;
 }

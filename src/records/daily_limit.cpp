@@ -45,17 +45,21 @@ void setRefusedLoadedGameHook(RefusedLoadedGameHook hook) { refusedLoadedGameHoo
 bool limitRetestDone() { return retestDone; }
 void markLimitRetestDone() { retestDone = true; }
 
+long long carryOverGames(long long perDay, long long carryDays, long long dayOfMonth,
+                         long long gamesThisMonth, long long gamesToday) {
+    // The "+ 1" lets a caller start perDay x day + 1 games up to and including today.
+    const long long allowed = perDay * dayOfMonth - gamesThisMonth + gamesToday + 1;
+    const long long cap = perDay * (carryDays + 1);
+    return allowed > cap ? cap : allowed;
+}
+
 void applyCarryOver() {
     if (carryOverDone) return;
     carryOverDone = true;
-    const long long days = gameSettings.carryOverDays;
-    if (days == 0) return;
-    const long long perDay = visitState.gamesAllowed;
-    const long long cap = perDay * (days + 1);
-    long long allowed = perDay * dayOfMonthToday() - playerBuffer.gamesThisMonth +
-                        playerBuffer.gamesToday + 1;
-    if (allowed > cap) allowed = cap;
-    setGamesAllowed(allowed);
+    if (gameSettings.carryOverDays == 0) return;
+    setGamesAllowed(carryOverGames(visitState.gamesAllowed, gameSettings.carryOverDays,
+                                   dayOfMonthToday(), playerBuffer.gamesThisMonth,
+                                   playerBuffer.gamesToday));
 }
 
 void refuseGame() {

@@ -8,6 +8,12 @@ namespace kestron {
 // playerBuffer; runs once per run of the door, later calls return at once.
 void applyCarryOver();
 
+// The carry-over arithmetic: games allowed today for perDay games a day, carryDays
+// (1..27) days of carry-over, the day of the month and the record's counters after
+// today's counting.
+long long carryOverGames(long long perDay, long long carryDays, long long dayOfMonth,
+                         long long gamesThisMonth, long long gamesToday);
+
 bool limitRetestDone();
 void markLimitRetestDone();
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <numeric>
 #include <system_error>
 
 #include "bbs/caller_info.h"
@@ -51,11 +50,17 @@ void showHallOfFame() {
 }  // namespace
 
 void sortScoreTable(ScoreTable& table) {
-    std::vector<size_t> order(table.tableScore.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    const auto& scores = table.tableScore;
-    std::stable_sort(order.begin(), order.end(),
-                     [&scores](size_t a, size_t b) { return scores[a] > scores[b]; });
+    // Scores sorted next to their record positions, then the three arrays follow.
+    struct Entry {
+        double score;
+        size_t index;
+    };
+    std::vector<Entry> entries(table.tableScore.size());
+    for (size_t i = 0; i < entries.size(); ++i) entries[i] = {table.tableScore[i], i};
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
     permute(table.tableName, order);
     permute(table.tableScore, order);
     permute(table.tableDate, order);

@@ -91,8 +91,8 @@ void applyMarkers(std::string& coloured, std::string& plain, int foreground, int
         bool spanBlinks = false;
         size_t prefixLength = i;
         std::string_view before(coloured.data(), i);
-        if (before.size() >= 2 &&
-            (before.substr(before.size() - 2) == "%*" || before.substr(before.size() - 2) == "*%")) {
+        std::string_view lastTwo = before.size() >= 2 ? before.substr(before.size() - 2) : "";
+        if (lastTwo == "%*" || lastTwo == "*%") {
             dim = spanBlinks = true;
             prefixLength -= 2;
         } else if (!before.empty() && before.back() == '*') {

@@ -68,7 +68,7 @@ std::string readCallerByte() {
     }
     if (!platform::lineDataWaiting()) return {};
     const int byte = platform::lineReadByte();
-    if (callerInfo.useFossil && byte == '*') return {};  // dropped, but the pass was not idle
+    if (callerInfo.useFossil && byte == '*') return {};
     return std::string(1, static_cast<char>(byte));
 }
 

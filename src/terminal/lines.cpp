@@ -23,7 +23,8 @@ LineGlyphs glyphsFor(bool horizontal, int endStyle, int lineStyle) {
     const bool isDouble = lineStyle == 2;
     if (horizontal) {
         unsigned char glyph = isDouble ? kDoubleHorizontal : kSingleHorizontal;
-        if (endStyle == 0 && (lineStyle == 1 || lineStyle == 2)) return {glyph, glyph, glyph, false};
+        if (endStyle == 0 && (lineStyle == 1 || lineStyle == 2))
+            return {glyph, glyph, glyph, false};
         if (endStyle == 1 && lineStyle == 2) return {kDoubleHorizontal, 198, 181};
         if (endStyle == 2 && lineStyle == 1) return {kSingleHorizontal, 199, 182};
         if (endStyle == 2 && lineStyle == 2) return {kDoubleHorizontal, 204, 185};

@@ -106,6 +106,9 @@ void sysopChat() {
         platform::consoleSetColors(7, 0);
         platform::consoleSetScrollRegion(1, 25);
         platform::consoleClearRows(1, 25, 0x07);
+        // Back to the state F9 left: no cursor on the blank local screen.
+        platform::consoleSetCursor(1, 1);
+        platform::consoleSetCursorVisible(false);
     }
     pressEnter();
     uncoverScreen(covered);

@@ -10,6 +10,7 @@ Two ways the door runs:
 """
 
 import codecs
+import collections
 import fcntl
 import os
 import pty
@@ -48,7 +49,7 @@ def binary_path():
 _CHAR_FIELDS = pyte.screens.Char._fields + ("blink",)
 
 
-class BlinkChar(__import__("collections").namedtuple("BlinkChar", _CHAR_FIELDS)):
+class BlinkChar(collections.namedtuple("BlinkChar", _CHAR_FIELDS)):
     __slots__ = ()
 
     def __new__(cls, data, fg="default", bg="default", bold=False, italics=False,
@@ -66,8 +67,12 @@ class DoorScreen(pyte.Screen):
     def default_char(self):
         return BlinkChar(data=" ", reverse=pyte.modes.DECSCNM in self.mode)
 
+    def reset(self):
+        super().reset()
+        self.cursor.attrs = self.default_char
+
     def select_graphic_rendition(self, *attrs):
-        blink = self.cursor.attrs.blink
+        blink = getattr(self.cursor.attrs, "blink", False)
         rest = []
         for attr in attrs:
             if attr == 0:
@@ -81,7 +86,10 @@ class DoorScreen(pyte.Screen):
             rest.append(attr)
         if rest or not attrs:
             super().select_graphic_rendition(*rest)
-        self.cursor.attrs = self.cursor.attrs._replace(blink=blink)
+        current = self.cursor.attrs
+        if not isinstance(current, BlinkChar):
+            current = BlinkChar(*current)
+        self.cursor.attrs = current._replace(blink=blink)
 
     def write_process_input(self, data):
         self._answer(data)
@@ -121,7 +129,8 @@ class Cell:
         bg = _pc_colour(char.bg, False, 0)
         if char.reverse:
             fg, bg = bg, fg
-        self.fg, self.bg, self.blink, self.bold = fg, bg, char.blink, char.bold
+        self.fg, self.bg, self.bold = fg, bg, char.bold
+        self.blink = getattr(char, "blink", False)
 
     def __repr__(self):
         return "Cell(%r fg=%d bg=%d%s)" % (self.char, self.fg, self.bg, " blink" if self.blink else "")
@@ -176,8 +185,7 @@ class Door:
             child_env.pop("FAKETIME", None)
             child_env.update({"LD_PRELOAD": FAKETIME_LIB,
                               "FAKETIME_TIMESTAMP_FILE": self.time_file,
-                              "FAKETIME_NO_CACHE": "1",
-                              "FAKETIME_DONT_RESET": "1"})
+                              "FAKETIME_NO_CACHE": "1"})
         if env:
             child_env.update(env)
 
@@ -272,11 +280,20 @@ class Door:
         os.write(self.master, data)
 
     def type(self, keys, gap=0.03):
-        """Types keys one by one, reading the output in between."""
+        """Types keys one by one, reading the output in between: the characters of
+        a text, or the items of a list (each sent whole, as a terminal sends a
+        function key's sequence)."""
         for key in keys:
             self.send(key)
             self.pump(gap)
             self.drain(0.0)
+
+    def press(self, name):
+        """Presses a named key (F1..F10, Up, Down, Left, Right, Home, End) once the
+        door waits for it, and waits until it has been handled."""
+        self.settle()
+        self.send(self.key(name))
+        self.settle()
 
     def key(self, name):
         """A function or cursor key as xterm sends it (cursor keys follow DECCKM)."""

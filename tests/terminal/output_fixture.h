@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
 #include "support/door_fixture.h"
+#include "terminal/input.h"
 
 namespace kestron::testing {
 
@@ -53,6 +56,10 @@ protected:
         callerInfo.minutesLeft = 100000;
         callerInfo.minutesLeftNow = 100000;
         platform::consoleSetScrollRegion(1, 23);
+        platform::keyboardFlush();
+        flushInput(3);
+        platform::lineEnableCarrierEvent(false);
+        platform::lineClearCarrierEvent();
     }
 };
 

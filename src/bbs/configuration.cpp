@@ -1,0 +1,38 @@
+// The door configuration file as start-up leaves it for the game: read whole at
+// start-up and handed out line by line.
+#include <cstddef>
+
+#include "bbs/startup.h"
+#include "platform/run_time_error.h"
+
+namespace kestron {
+
+namespace {
+
+bool open = false;
+std::vector<std::string> lines;
+std::size_t next = 0;
+
+}  // namespace
+
+bool configurationOpen() { return open; }
+
+std::string readConfigurationLine(int location) {
+    if (!open || next >= lines.size())
+        throw RunTimeError(kInputPastEnd, location, "door configuration file");
+    return lines[next++];
+}
+
+void closeConfiguration() {
+    open = false;
+    lines.clear();
+    next = 0;
+}
+
+void openConfigurationLines(std::vector<std::string> rest) {
+    lines = std::move(rest);
+    next = 0;
+    open = true;
+}
+
+}  // namespace kestron

@@ -1,0 +1,107 @@
+#include "bbs/exit.h"
+
+#include <cmath>
+
+#include "bbs/caller_info.h"
+#include "bbs/ending.h"
+#include "bbs/error_handler.h"
+#include "bbs/getsys/getsys.h"
+#include "bbs/local_text.h"
+#include "bbs/putsys/putsys.h"
+#include "bbs/startup.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/run_time_error.h"
+#include "terminal/display.h"
+
+namespace kestron {
+
+namespace {
+
+bool running = false;
+int pendingErrorNumber = 0;
+int pendingLocation = 0;
+
+// Blanks that centre a line for a caller without ANSI: half of what is left of
+// 80 columns, halves to the even neighbour.
+std::string centringBlanks(std::size_t visibleLength) {
+    if (visibleLength > 78) visibleLength = 78;
+    double blanks = std::nearbyint((80.0 - static_cast<double>(visibleLength)) / 2.0);
+    return std::string(static_cast<std::size_t>(blanks), ' ');
+}
+
+void farewell() {
+    const CallerInfo& c = callerInfo;
+    int center = c.ansiActive ? 1 : 0;
+    std::string bbs = trimBlanks(c.bbsName);
+    std::string thanks = "Thank you for using ^" + c.doorName + "^";
+    std::string wait = "Please wait while |" + bbs + "| reloads.";
+    if (!c.ansiActive) {
+        thanks = centringBlanks(20 + c.doorName.size()) + thanks;
+        wait = centringBlanks(18 + bbs.size() + 9) + wait;
+    }
+    newLines(1);
+    displayText(thanks, 14, 0, 0, 0, 0, 0, 1, center, 0, 1);
+    newLines(1);
+    displayText(wait, 11, 0, 0, 0, 0, 0, 0, center, 0, 1);
+    displayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+void writeBack() {
+    if (writeDropFile()) return;
+    platform::consoleBeep();
+    localErrorBanner();
+    localTextAt(20, 20, "Error writing System File!!", 7, 0);
+    localWait(4, false);
+}
+
+void exitSequence(const std::string& mode) {
+    closeConfiguration();
+    if (startedLocal()) {
+        localText("\r\nReturning you to DOS\r\n");
+    } else {
+        if (upperCase(mode) == "Y") {
+            try {
+                farewell();
+            } catch (const ExitRequest&) {
+                // A hang-up during the goodbye: the write-back still follows.
+            } catch (const EndVisitRequest&) {
+            }
+        }
+        writeBack();
+    }
+    if (pendingErrorNumber != 0) {
+        appendErrorLog(errorLogLine(pendingErrorNumber, pendingLocation, true));
+        pendingErrorNumber = 0;
+    }
+    if (!callerInfo.localMode && platform::lineIsOpen()) platform::lineClose();
+}
+
+}  // namespace
+
+void setPendingFailure(int errorNumber, int location) {
+    pendingErrorNumber = errorNumber;
+    pendingLocation = location;
+}
+
+bool exitRunning() { return running; }
+
+int exitDoor(const std::string& mode) {
+    if (running) return 0;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+    // The exit runs to its end: a carrier loss noticed from here on changes nothing.
+    platform::lineEnableCarrierEvent(false);
+    try {
+        exitSequence(mode);
+    } catch (const RunTimeError& failure) {
+        // A write-back that failed (disk full) leaves the old drop file; the
+        // failure is logged like any other.
+        handleFailure(failure.location, failure.errorNumber, failure.detail);
+    }
+    return 0;
+}
+
+}  // namespace kestron

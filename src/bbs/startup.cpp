@@ -1,0 +1,272 @@
+#include "bbs/startup.h"
+
+#include "bbs/caller_info.h"
+#include "bbs/ending.h"
+#include "bbs/getsys/getsys.h"
+#include "bbs/local_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "platform/run_time_error.h"
+#include "platform/system.h"
+#include "terminal/sysop_console.h"
+#include "terminal/terminal_state.h"
+#include "terminal/timekeeping.h"
+
+namespace kestron {
+
+std::string commandLine;
+std::string commandLineUpper;
+
+namespace {
+
+// Location of failures while start-up reads the door configuration file.
+constexpr int kConfigurationLocation = 1;
+
+std::string joinArguments(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += arguments[i];
+    }
+    std::size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+// The switches are looked for after the configuration path only: on this system
+// "/" separates directories and /usr/local is a common place for a door, so a path
+// must not turn on "/FD", an interrupt line or local mode by itself.
+std::string pathWordOf(const std::string& line) {
+    return trimBlanks(line.substr(0, line.find(' ')));
+}
+
+std::string switchesOf(const std::string& line) {
+    std::size_t blank = line.find(' ');
+    return blank == std::string::npos ? std::string() : upperCase(line.substr(blank + 1));
+}
+
+void applySwitches(const std::string& switches) {
+    CallerInfo& c = callerInfo;
+    if (switches.find('/') != std::string::npos || switches.find('*') != std::string::npos) {
+        if (switches.find("%IRQ%") != std::string::npos) {
+            c.irqNumber = toInt(numberValue(platform::environmentValue("IRQ")));
+        } else {
+            std::size_t slash = switches.find('/');
+            std::string digits = slash == std::string::npos ? trimBlanks(switches).substr(0, 2)
+                                                            : switches.substr(slash + 1, 2);
+            c.irqNumber = toInt(numberValue(digits));
+        }
+    }
+    if (switches.find("/FD") != std::string::npos) c.useFossil = true;
+}
+
+// %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID%, each at its first occurrence,
+// in any case.
+std::string expandReferences(std::string path) {
+    static const char* const kNames[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+    for (const char* name : kNames) {
+        std::string reference = std::string("%") + name + "%";
+        std::size_t at = upperCase(path).find(reference);
+        if (at != std::string::npos)
+            path.replace(at, reference.size(), platform::environmentValue(name));
+    }
+    return path;
+}
+
+void setLocalModeValues() {
+    CallerInfo& c = callerInfo;
+    c.userName = "SysOp";
+    c.firstName = "SysOp";
+    c.minutesLeft = 999;
+    c.timesOn = 1;
+    c.bbsName = "Local";
+    c.comPort = 1;
+    c.isSysop = true;
+    c.localMode = true;
+    c.screenDisplay = true;
+    c.ansiActive = true;
+    c.colorAllowed = true;
+    c.nodeNumber = 1;
+    c.logonTime = clockTimeHHMM();
+    c.logonMinute = minuteOfTime(c.logonTime);
+    c.lastCallDate = clockDateMMDDYY("");
+    c.baudRate = "LOCAL";
+    c.lockedRate = "LOCAL";
+}
+
+// Local mode reads no drop file, but the game still takes its settings from the
+// named configuration file when there is one, after the BBS lines.
+void openLocalConfiguration(const std::string& path) {
+    if (path.empty() || !platform::fileExists(path)) return;
+    std::vector<std::string> lines =
+        splitLines(platform::fileReadAll(path, kConfigurationLocation));
+    if (lines.size() < 4) return;
+    std::size_t skip = endsWith(upperCase(trimBlanks(lines[0])), "GTUSER.BBS") ? 6 : 4;
+    if (skip > lines.size()) skip = lines.size();
+    openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(skip),
+                                                    lines.end()));
+}
+
+[[noreturn]] void noConfigurationPath() {
+    platform::consoleBeep();
+    localErrorBanner();
+    localTextAt(20, 20, "No Configuration file has been specified!", 7, 0);
+    localWait(3, false);
+    throw ProgramEnd{};
+}
+
+[[noreturn]] void unknownDropFile() {
+    platform::consoleBeep();
+    localText("\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
+              "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+              "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.\r\n");
+    localWait(3, false);
+    throw ProgramEnd{};
+}
+
+// GTUSER.BBS has no port or node: configuration lines 5 and 6 give them.
+void readGtUserConfiguration(std::vector<std::string>& lines, std::size_t& next) {
+    CallerInfo& c = callerInfo;
+    if (next < lines.size()) {
+        c.comPortText = lines[next];
+        c.comPort = portNumber(c.comPortText);
+        ++next;
+    }
+    if (next < lines.size()) {
+        c.nodeNumber = toInt(numberValue(lines[next]));
+        ++next;
+    }
+    if (c.comPort < 1) c.comPort = 1;
+    if (c.nodeNumber < 1) c.nodeNumber = 1;
+}
+
+void runReader(std::vector<std::string>& lines, std::size_t& next) {
+    const std::string name = callerInfo.dropFilePath;
+    std::string lastTwelve = name.size() > 12 ? name.substr(name.size() - 12) : name;
+    if (endsWith(name, "PCBOARD.SYS")) {
+        readPcboardSys();
+    } else if (endsWith(name, "USERS.SYS")) {
+        readUsersSys();
+    } else if (endsWith(name, "DOOR.SYS")) {
+        readDoorSys();
+    } else if (endsWith(name, "CALLINFO.BBS")) {
+        readCallInfoBbs();
+    } else if (lastTwelve.find("DORINFO") != std::string::npos) {
+        readDorInfoDef();
+    } else if (endsWith(name, "SFDOORS.DAT")) {
+        readSfDoorsDat();
+    } else if (endsWith(name, "USERINFO.DAT")) {
+        const std::string upperPath = callerInfo.dropFilePath;
+        const std::string openPath = dropFileOpenPath;
+        callerInfo.dropFilePath = upperPath.substr(0, upperPath.size() - 12) + "DOOR.SYS";
+        dropFileOpenPath = openPath.substr(0, openPath.size() - 12) + "DOOR.SYS";
+        readDoorSys();
+        callerInfo.dropFilePath = upperPath;
+        dropFileOpenPath = openPath;
+        readUserInfoDat();
+    } else if (endsWith(name, "GTUSER.BBS")) {
+        readGtUserConfiguration(lines, next);
+        readGtUserBbs();
+    } else if (endsWith(name, "TRIBBS.SYS")) {
+        readTriBbsSys();
+    } else {
+        unknownDropFile();
+    }
+}
+
+void readConfigurationAndDropFile(const std::string& path) {
+    if (!platform::fileExists(path)) throw RunTimeError(kFileNotFound, kConfigurationLocation, path);
+    std::vector<std::string> lines =
+        splitLines(platform::fileReadAll(path, kConfigurationLocation));
+    if (lines.size() < 4) throw RunTimeError(kInputPastEnd, kConfigurationLocation, path);
+
+    CallerInfo& c = callerInfo;
+    // DOS habits: a backslash in the drop-file path separates directories.
+    std::string dropPath = expandReferences(trimBlanks(lines[0]));
+    for (char& ch : dropPath)
+        if (ch == '\\') ch = '/';
+    dropFileOpenPath = dropPath;
+    c.dropFilePath = upperCase(dropPath);
+    c.bbsName = trimBlanks(lines[1]);
+    c.sysopFirstName = trimBlanks(lines[2]);
+    c.sysopLastName = trimBlanks(lines[3]);
+    c.sysopName = c.sysopFirstName + " " + c.sysopLastName;
+
+    std::size_t next = 4;
+    runReader(lines, next);
+    openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(next),
+                                                    lines.end()));
+}
+
+void openLine() {
+    CallerInfo& c = callerInfo;
+    bool opened = c.useFossil ? platform::lineOpenStdio() : platform::lineOpenDevice(c.comPort);
+    if (!opened) {
+        // Without the caller's line the door can only give the node back.
+        std::string message = c.useFossil ? std::string("Fossil driver not initialized!")
+                                          : "Unable to open COM" + std::to_string(c.comPort) + "!";
+        int column = message.size() < 78 ? static_cast<int>(80 - message.size()) / 2 : 1;
+        localTextAt(10, column, message, 12, 0, true);
+        localWait(5, false);
+        throw ExitRequest{"N"};
+    }
+    platform::lineEnableCarrierEvent(true);
+    platform::installSignalHandlers();
+}
+
+}  // namespace
+
+bool startedLocal() {
+    return switchesOf(commandLine).find("LOCAL") != std::string::npos ||
+           upperCase(pathWordOf(commandLine)) == "LOCAL";
+}
+
+void startUp(const std::vector<std::string>& arguments) {
+    CallerInfo& c = callerInfo;
+    dropFileText = DropFileText{};
+    dropFileOpenPath.clear();
+    closeConfiguration();
+
+    if (platform::systemMajorVersion() < 3) {
+        platform::consoleBeep();
+        localText("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
+        platform::consoleBeep();
+        localWait(3, false);
+        throw ExitRequest{"N"};
+    }
+
+    c.timeAdjustment = 0;
+    c.doorStartMinute = clockMinuteOfDay();
+    terminalState.lastKeySecond = secondsOfDay();
+    terminalState.cursorRow = 1;
+    terminalState.cursorColumn = 1;
+
+    commandLine = joinArguments(arguments);
+    commandLineUpper = upperCase(commandLine);
+    const std::string configurationPath = pathWordOf(commandLine);
+    applySwitches(switchesOf(commandLine));
+
+    if (startedLocal()) {
+        setLocalModeValues();
+        openLocalConfiguration(configurationPath);
+    } else {
+        if (configurationPath.empty()) noConfigurationPath();
+        readConfigurationAndDropFile(configurationPath);
+    }
+
+    if (c.firstName.empty()) {
+        std::size_t space = c.userName.find(' ');
+        if (space != std::string::npos) c.firstName = c.userName.substr(0, space);
+    }
+    c.localMode = c.baudRate == "LOCAL";
+
+    drawStatusLine();
+    int row = 1, column = 1;
+    platform::consoleCursor(row, column);
+    terminalState.cursorRow = row < 1 ? 1 : row > 23 ? 23 : row;
+    terminalState.cursorColumn = column < 1 ? 1 : column > 80 ? 80 : column;
+
+    if (!c.localMode) openLine();
+}
+
+}  // namespace kestron

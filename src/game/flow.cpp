@@ -1,0 +1,258 @@
+// The visit from start to exit, and the one trap that every ending reaches.
+#include "game/flow.h"
+
+#include <exception>
+#include <functional>
+#include <new>
+
+#include "bbs/caller_info.h"
+#include "bbs/ending.h"
+#include "bbs/error_handler.h"
+#include "bbs/exit.h"
+#include "bbs/startup.h"
+#include "game/blackout.h"
+#include "game/board.h"
+#include "game/game_state.h"
+#include "game/rules.h"
+#include "game/saved_game.h"
+#include "game/scoring.h"
+#include "game/settings.h"
+#include "game/random.h"
+#include "game/text_out.h"
+#include "game/turn_loop.h"
+#include "game/visit.h"
+#include "platform/clock.h"
+#include "platform/run_time_error.h"
+#include "records/player_file.h"
+#include "records/top_players.h"
+#include "game/interbbs_hooks.h"
+#include "terminal/boxit.h"
+#include "terminal/clreol.h"
+#include "terminal/display.h"
+#include "terminal/input.h"
+#include "terminal/prompts.h"
+#include "terminal/timekeeping.h"
+
+namespace kestron {
+
+namespace {
+
+const char* const kVersionDate = "12/30/93";
+const char* const kTitle = "KESTRON Dice";
+const char* const kBanner = " Kestron Software ";
+const char* const kInterBbsProgramId = "KESTRON DICE";
+const char* const kInstructionsFile = "KESTRON.INS";
+
+// Locations of failures the trap itself maps.
+constexpr int kTrapLocation = 900;
+
+void askAboutAnsi() {
+    newLines(5);
+    putLine("I was not able to detect the use of ANSI.", 7, 0);
+    putLine("You will need ANSI to play this Door!", 7, 0);
+    newLines(1);
+    putLine("Want to (C)ontinue or (R)eturn to BBS?", 7, 0);
+    std::string answer = upperCase(getInput(1, 30, 7, 0, 1, "", 0, 0, 0, 0, 1));
+    if (answer == "-1" || answer == "R") throw ExitRequest{"N"};
+    callerInfo.ansiActive = true;
+}
+
+void setUpDailyLimits() {
+    updateTime();
+    DailyLimits limits = dailyLimits(gameSettings, callerInfo.securityLevel, callerInfo.isSysop,
+                                     callerInfo.minutesLeftNow);
+    visitState.gamesAllowed = limits.gamesAllowed;
+    gameSettings.gamesPerDayText = limits.gamesPerDayText;
+    gameSettings.carryOverDays = limits.carryOverDays;
+    visitState.gameMinutes = limits.gameMinutes;
+    visitState.visitStartMinute = callerInfo.clockMinute;
+}
+
+void showTitleScreen() {
+    clearScreen();
+    putCentred(kBanner, 15, 4, 1);
+    putCentred("Presents", 14, 0, 3);
+    boxIt(5, 26, 9, 52, 2, 11, 0, 0, 0, 32, 0, "", 0, 0);
+    putCentred(kTitle, 10, 0, 7);
+    putCentred(std::string(" %{Inter-BBS{   ") + (gameSettings.interBbsActive ? "Active " : "Capable "),
+               15, 1, 11, 0, 1);
+    putAt("Version:", 2, 0, 16, 24);
+    putAt(callerInfo.doorVersion, 15, 0, 16, 32);
+    putAt("Date: ", 2, 0, 16, 41);
+    putAt(kVersionDate, 15, 0, 16, 47);
+}
+
+void offerInstructions() {
+    for (;;) {
+        clrEol(22, 1, 0);
+        putCentred(" Want Instructions? <%}y/n}> ", 0, 7, 22, 0, 1);
+        std::string key = readKey();
+        if (key == "Y") {
+            showTextFile(kInstructionsFile, 1, 1);
+            return;
+        }
+        if (key == "N") return;
+    }
+}
+
+[[noreturn]] void showTimeExpired() {
+    clearScreen();
+    boxIt(8, 20, 16, 61, 2, 7, 1, 1, 4, 176, 0, "", 0, 0);
+    putAt(" Your  Game  Time  Has  Expired ! ", 7, 1, 10, 24);
+    putAt(" Thank  You  For  Playing ", 7, 1, 12, 28);
+    putAt(" Please  Come  Back  Soon ", 7, 1, 14, 28);
+    getInput(1, 5, 7, 0, 1, "", 0, 0, 0, 0, 0);
+    visitState.timedOut = false;
+    throw EndVisitRequest{};
+}
+
+void runVisit(const std::vector<std::string>& arguments) {
+    startUp(arguments);
+    readGameConfiguration();
+    seedRandom(platform::clockNow().second);
+    detectTerminal();
+    if (!callerInfo.ansiActive) askAboutAnsi();
+    checkBlackout();
+    applyGameConfiguration();
+    visitState.playerKey = makePlayerKey(callerInfo.userName);
+    visitState.firstNameKey = makeFirstNameKey(callerInfo.userName);
+    setUpDailyLimits();
+    attachBoardDrawing();
+    // A saved game loaded for a visit that the daily limit then refuses is kept.
+    setRefusedLoadedGameHook(keepLoadedGame);
+    showTitleScreen();
+    checkGameTime();
+    offerInstructions();
+    findSavedGame();
+    startNextGame();
+}
+
+// How one guarded stretch of the door ended.
+struct Ending {
+    enum Kind { Finished, EndVisit, Exit, Failure, End } kind = Finished;
+    std::string mode;
+    int errorNumber = 0;
+    int location = 0;
+    std::string detail;
+};
+
+Ending endingOf(Ending::Kind kind, std::string mode = {}) {
+    Ending ending;
+    ending.kind = kind;
+    ending.mode = std::move(mode);
+    return ending;
+}
+
+Ending failureOf(int errorNumber, int location, std::string detail) {
+    Ending ending;
+    ending.kind = Ending::Failure;
+    ending.errorNumber = errorNumber;
+    ending.location = location;
+    ending.detail = std::move(detail);
+    return ending;
+}
+
+Ending guarded(const std::function<void()>& stretch) {
+    try {
+        stretch();
+        return {};
+    } catch (const EndVisitRequest&) {
+        return endingOf(Ending::EndVisit);
+    } catch (const ExitRequest& request) {
+        return endingOf(Ending::Exit, request.mode);
+    } catch (const ProgramEnd&) {
+        return endingOf(Ending::End);
+    } catch (const RunTimeError& failure) {
+        return failureOf(failure.errorNumber, failure.location, failure.detail);
+    } catch (const std::bad_alloc&) {
+        return failureOf(kOutOfMemory, kTrapLocation, "out of memory");
+    } catch (const std::exception& failure) {
+        return failureOf(kIllegalFunctionCall, kTrapLocation, failure.what());
+    } catch (...) {
+        return failureOf(kIllegalFunctionCall, kTrapLocation, "unknown failure");
+    }
+}
+
+void closeOpenFiles() {
+    closeJackpot();
+    closePlayerFile();
+    if (configurationOpen()) closeConfiguration();
+}
+
+int leave(const Ending& ending) {
+    guarded(closeOpenFiles);
+    if (ending.kind == Ending::Failure) {
+        int code = 0;
+        Ending last = guarded(
+            [&] { code = handleFailure(ending.location, ending.errorNumber, ending.detail); });
+        return last.kind == Ending::Finished ? code : 0;
+    }
+    if (ending.kind == Ending::End) return 0;
+    int code = 0;
+    Ending exit = guarded([&] { code = exitDoor(ending.mode.empty() ? "Y" : ending.mode); });
+    if (exit.kind == Ending::Failure) return leave(exit);
+    return exit.kind == Ending::Finished ? code : 0;
+}
+
+}  // namespace
+
+int runDoor(const std::vector<std::string>& arguments) {
+    callerInfo.doorName = "KESTRON";
+    callerInfo.doorVersion = " 4.2";
+    Ending ending = guarded([&] { runVisit(arguments); });
+    if (ending.kind == Ending::Finished || ending.kind == Ending::EndVisit)
+        ending = guarded([] { endVisit(); });
+    // An end requested while the visit was already ending leaves at once.
+    if (ending.kind == Ending::EndVisit || ending.kind == Ending::Finished)
+        ending = endingOf(Ending::Exit, "Y");
+    return leave(ending);
+}
+
+int checkGameTime() {
+    updateTime();
+    int left = gameMinutesLeft(callerInfo.clockMinute, visitState.visitStartMinute,
+                               visitState.gameMinutes);
+    if (left < 0) showTimeExpired();
+    visitState.minutesRemaining = left;
+    return left;
+}
+
+std::string readKey() {
+    flushInput(0);
+    std::string key = getInput(1, gameSettings.keyboardTimeout, 15, 0, 1, "", 0, 0, 0, 0, 1);
+    if (key == "-1") throw EndVisitRequest{};
+    return upperCase(key);
+}
+
+void startNextGame() {
+    for (;;) {
+        lookUpPlayer();
+        if (visitState.followOnGame) {
+            visitState.followOnGame = false;
+        } else {
+            drawFrame();
+            openJackpot();
+        }
+        if (!visitState.loadedGame) newGame();
+        playGame();
+    }
+}
+
+void endVisit() {
+    closeOpenFiles();
+    if (!visitState.timedOut) {
+        rebuildScoreTable(RebuildMode::TableOnly);
+        clearScreen();
+        if (gameSettings.interBbsActive) updateStandings();
+        showTopPlayers();
+        if (gameSettings.interBbsActive)
+            writeStandingsBulletins(kInterBbsProgramId);
+        else
+            writeTopPlayersBulletins();
+        closeOpenFiles();
+    }
+    clearScreen();
+    throw ExitRequest{"Y"};
+}
+
+}  // namespace kestron

@@ -1,0 +1,355 @@
+// Shared files: opens every node can share, OFD record locks with a bounded
+// wait for another node, appends that land whole, and atomic replacement.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/run_time_error.h"
+
+namespace kestron::platform {
+
+namespace {
+
+// How long a record lock held by another node is waited for, and how often retried.
+constexpr double kLockWaitSeconds = 5.0;
+constexpr long kLockRetryNanoseconds = 50L * 1000 * 1000;
+// The byte range that serialises appends between nodes; far beyond any record.
+constexpr off_t kAppendMutexOffset = static_cast<off_t>(1) << 62;
+
+std::string directoryPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string namePart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing file in a missing directory is "path not found", not "file not found".
+int errorForPath(int systemError, const std::string& path) {
+    if (systemError == ENOENT) {
+        const std::string dir = directoryPart(path);
+        if (!dir.empty() && !isDirectory(dir)) return kPathNotFound;
+    }
+    return errorNumberForSystemError(systemError);
+}
+
+[[noreturn]] void fail(int systemError, const std::string& path, int location) {
+    throw RunTimeError(errorForPath(systemError, path), location, path + ": " + std::strerror(systemError));
+}
+
+void requireOpen(const SharedFile& file, int location) {
+    if (!file.isOpen()) throw RunTimeError(kBadFileNumber, location, file.path + ": not open");
+}
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+bool writable(int handle) {
+    const int flags = fcntl(handle, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Takes a lock on the open file description; waits for another holder a bounded time.
+// Returns 0, or the errno of the last failure.
+int lockRange(int handle, off_t start, off_t length, bool exclusive) {
+    struct flock range {};
+    range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    range.l_pid = 0;
+    const double deadline = monotonicSeconds() + kLockWaitSeconds;
+    for (;;) {
+        if (fcntl(handle, F_OFD_SETLK, &range) == 0) return 0;
+        const int error = errno;
+        if (error != EAGAIN && error != EACCES && error != EINTR) return error;
+        if (monotonicSeconds() >= deadline) return error;
+        timespec pause{0, kLockRetryNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void unlockRange(int handle, off_t start, off_t length) {
+    struct flock range {};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    range.l_pid = 0;
+    fcntl(handle, F_OFD_SETLK, &range);
+}
+
+// Writes all bytes at offset (pwrite), or at the end for an append description.
+int writeFully(int handle, std::string_view bytes, off_t offset, bool positioned) {
+    while (!bytes.empty()) {
+        const ssize_t n = positioned ? pwrite(handle, bytes.data(), bytes.size(), offset)
+                                     : write(handle, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += n;
+    }
+    return 0;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+int errorNumberForSystemError(int systemError) {
+    switch (systemError) {
+        case ENOENT: return kFileNotFound;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return kDiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EAGAIN: return kPermissionDenied;  // also a lock another node holds
+        case ENOTDIR:
+        case ELOOP: return kPathNotFound;
+        case EISDIR: return kPathFileAccessError;
+        case EEXIST: return kFileAlreadyExists;
+        case ENAMETOOLONG: return kBadFileName;
+        case EIO: return kDeviceIoError;
+        case EBADF: return kBadFileMode;  // an open handle used against its mode
+        default: return kPathFileAccessError;
+    }
+}
+
+SharedFile fileOpen(const std::string& path, OpenMode mode, int location) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::Read: flags |= O_RDONLY; break;
+        case OpenMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+        case OpenMode::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    int handle = -1;
+    do {
+        handle = open(path.c_str(), flags, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) fail(errno, path, location);
+    struct stat st {};
+    if (fstat(handle, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(handle);
+        fail(EISDIR, path, location);
+    }
+    return SharedFile{handle, path};
+}
+
+void fileClose(SharedFile& file) {
+    if (file.handle >= 0) close(file.handle);
+    file.handle = -1;
+}
+
+int64_t fileLength(const SharedFile& file) {
+    struct stat st {};
+    if (!file.isOpen() || fstat(file.handle, &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::string fileReadAt(const SharedFile& file, int64_t offset, int64_t length, int location) {
+    requireOpen(file, location);
+    if (offset < 0 || length < 0) throw RunTimeError(kBadRecordNumber, location, file.path);
+    if (length > (int64_t{1} << 30)) throw RunTimeError(kOutOfMemory, location, file.path);
+    std::string data(static_cast<size_t>(length), '\0');
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = pread(file.handle, data.data() + got, data.size() - got,
+                                static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, file.path, location);
+        }
+        if (n == 0) break;  // past the end: the rest stays zero
+        got += static_cast<size_t>(n);
+    }
+    return data;
+}
+
+void fileWriteAt(const SharedFile& file, int64_t offset, std::string_view bytes, int location) {
+    requireOpen(file, location);
+    if (offset < 0) throw RunTimeError(kBadRecordNumber, location, file.path);
+    if (const int error = writeFully(file.handle, bytes, static_cast<off_t>(offset), true)) {
+        fail(error, file.path, location);
+    }
+}
+
+int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location) {
+    requireOpen(file, location);
+    const int flags = fcntl(file.handle, F_GETFL);
+    const bool appendMode = flags >= 0 && (flags & O_APPEND);
+    // Every appender of every node takes the same byte as a mutex, whatever its open mode.
+    const int lockError = lockRange(file.handle, kAppendMutexOffset, 1, true);
+    if (lockError == EAGAIN || lockError == EACCES) fail(lockError, file.path, location);
+    const bool locked = lockError == 0;
+
+    off_t landed = 0;
+    int error = 0;
+    if (appendMode) {
+        const off_t before = lseek(file.handle, 0, SEEK_END);
+        error = writeFully(file.handle, bytes, 0, false);
+        const off_t after = lseek(file.handle, 0, SEEK_CUR);
+        landed = after >= 0 ? after - static_cast<off_t>(bytes.size()) : before;
+    } else {
+        struct stat st {};
+        if (fstat(file.handle, &st) != 0) {
+            error = errno;
+        } else {
+            landed = st.st_size;
+            error = writeFully(file.handle, bytes, landed, true);
+        }
+    }
+    if (locked) unlockRange(file.handle, kAppendMutexOffset, 1);
+    if (error) fail(error, file.path, location);
+    return static_cast<int64_t>(landed);
+}
+
+void fileLock(const SharedFile& file, int64_t offset, int64_t length, int location) {
+    requireOpen(file, location);
+    if (offset < 0 || length < 0) throw RunTimeError(kBadRecordNumber, location, file.path);
+    const int error = lockRange(file.handle, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                writable(file.handle));
+    if (error == EAGAIN || error == EACCES || error == EINTR) {
+        throw RunTimeError(kPermissionDenied, location, file.path + ": locked by another node");
+    }
+    if (error) fail(error, file.path, location);
+}
+
+void fileUnlock(const SharedFile& file, int64_t offset, int64_t length) {
+    if (!file.isOpen() || offset < 0 || length < 0) return;
+    unlockRange(file.handle, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void fileDelete(const std::string& path, int location) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, path, location);
+}
+
+std::string fileReadAll(const std::string& path, int location) {
+    SharedFile file = fileOpen(path, OpenMode::Read, location);
+    std::string data;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(file.handle, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            fileClose(file);
+            fail(error, path, location);
+        }
+        if (n == 0) break;
+        data.append(chunk, static_cast<size_t>(n));
+    }
+    fileClose(file);
+    return data;
+}
+
+void fileWriteAtomically(const std::string& path, std::string_view bytes, int location) {
+    const std::string dir = directoryPart(path);
+    std::string temporary = dir + "." + namePart(path) + ".XXXXXX";
+    const int handle = mkostemp(temporary.data(), O_CLOEXEC);
+    if (handle < 0) fail(errno, path, location);
+
+    struct stat old {};
+    const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    int error = fchmod(handle, mode) == 0 ? 0 : errno;
+    if (!error) error = writeFully(handle, bytes, 0, true);
+    if (!error && fsync(handle) != 0) error = errno;
+    if (close(handle) != 0 && !error) error = errno;
+    if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(temporary.c_str());
+        fail(error == EINVAL ? EIO : error, path, location);
+    }
+    // Make the rename itself durable.
+    const int directory = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
+}
+
+std::vector<std::string> fileFind(const std::string& pattern) {
+    const std::string dir = directoryPart(pattern);
+    const std::string name = namePart(pattern);
+    std::vector<std::string> found;
+    if (name.empty()) return found;
+    DIR* directory = opendir(dir.empty() ? "." : dir.c_str());
+    if (!directory) return found;
+    const bool dosAnyExtension = name.size() >= 2 && name.compare(name.size() - 2, 2, ".*") == 0;
+    while (dirent* entry = readdir(directory)) {
+        const std::string candidate = entry->d_name;
+        // Dot files (our own temporaries among them) only for a pattern that asks for them.
+        if (candidate[0] == '.' && name[0] != '.') continue;
+        bool match = fnmatch(name.c_str(), candidate.c_str(), FNM_CASEFOLD) == 0;
+        // As on DOS, NAME.* also finds a NAME without an extension.
+        if (!match && dosAnyExtension && candidate.find('.') == std::string::npos) {
+            match = fnmatch(name.c_str(), (candidate + ".").c_str(), FNM_CASEFOLD) == 0;
+        }
+        if (!match) continue;
+        struct stat st {};
+        if (stat((dir + candidate).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        found.push_back(dir + candidate);
+    }
+    closedir(directory);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string fileResolveCase(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
+    std::string dir = directoryPart(path);
+    const std::string name = namePart(path);
+    if (name.empty()) return path;
+    // The directory may be spelt in another case as well.
+    if (dir.size() > 1) {
+        const std::string resolved = fileResolveCase(dir.substr(0, dir.size() - 1));
+        dir = resolved + "/";
+    }
+    DIR* directory = opendir(dir.empty() ? "." : dir.c_str());
+    if (!directory) return path;
+    std::vector<std::string> matches;
+    while (dirent* entry = readdir(directory)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
+    }
+    closedir(directory);
+    if (matches.empty()) return path;
+    std::sort(matches.begin(), matches.end());
+    return dir + matches.front();
+}
+
+}  // namespace kestron::platform

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+
+namespace kestron::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kestron-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string at(const std::string& name) const { return dir_ + "/" + name; }
+    static void touch(const std::string& path, const std::string& text = "") {
+        SharedFile f = fileOpen(path, OpenMode::WriteTruncate);
+        fileWriteAt(f, 0, text);
+        fileClose(f);
+    }
+    std::string dir_;
+};
+
+int errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RunTimeError& e) {
+        return e.errorNumber;
+    }
+    return 0;
+}
+
+TEST(FileErrors, SystemErrorsMapToDoorNumbers) {
+    const struct {
+        int systemError, number;
+    } cases[] = {
+        {ENOENT, 53}, {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70}, {EROFS, 70},
+        {ENOTDIR, 76}, {EISDIR, 75}, {EEXIST, 58}, {ENAMETOOLONG, 64}, {EMFILE, 75}, {EIO, 57},
+        {EINVAL, 75},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorNumberForSystemError(c.systemError), c.number) << "errno " << c.systemError;
+    }
+}
+
+TEST_F(Files, FailuresCarryNumberAndLocation) {
+    try {
+        fileOpen(at("missing.dat"), OpenMode::Read, 30);
+        FAIL() << "no throw";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.errorNumber, 53);
+        EXPECT_EQ(e.location, 30);
+    }
+    EXPECT_EQ(errorOf([&] { fileOpen(at("nodir/x.dat"), OpenMode::Read); }), 76);
+    EXPECT_EQ(errorOf([&] { fileOpen(at("nodir/x.dat"), OpenMode::ReadWrite); }), 76);
+    EXPECT_EQ(errorOf([&] { fileReadAll(at("missing.dat")); }), 53);
+    EXPECT_EQ(errorOf([&] { fileOpen(dir_, OpenMode::Read); }), 75);
+    EXPECT_EQ(errorOf([&] { fileOpen(at(std::string(300, 'n')), OpenMode::ReadWrite); }), 64);
+    SharedFile closed;
+    EXPECT_EQ(errorOf([&] { fileReadAt(closed, 0, 1); }), 52);
+    EXPECT_EQ(errorOf([&] { fileDelete(at("missing.dat")); }), 0);
+}
+
+TEST_F(Files, RecordsReadBackAndMissingBytesAreZeros) {
+    SharedFile f = fileOpen(at("rec.dat"), OpenMode::ReadWrite);
+    fileWriteAt(f, 0, "ABCD");
+    fileWriteAt(f, 10, "xy");
+    EXPECT_EQ(fileLength(f), 12);
+    EXPECT_EQ(fileReadAt(f, 0, 4), "ABCD");
+    EXPECT_EQ(fileReadAt(f, 10, 4), std::string("xy\0\0", 4));
+    EXPECT_EQ(fileReadAt(f, 100, 2), std::string(2, '\0'));
+    EXPECT_EQ(fileReadAt(f, 4, 2), std::string(2, '\0'));  // the hole
+    fileClose(f);
+    EXPECT_EQ(fileReadAll(at("rec.dat")), std::string("ABCD\0\0\0\0\0\0xy", 12));
+    EXPECT_TRUE(fileExists(at("rec.dat")));
+    fileDelete(at("rec.dat"));
+    EXPECT_FALSE(fileExists(at("rec.dat")));
+}
+
+TEST_F(Files, LockHeldByAnotherOpenIsWaitedForThenRefused) {
+    touch(at("lock.dat"), std::string(100, ' '));
+    SharedFile one = fileOpen(at("lock.dat"), OpenMode::ReadWrite);
+    SharedFile two = fileOpen(at("lock.dat"), OpenMode::ReadWrite);
+    fileLock(one, 0, 50);
+    fileLock(two, 50, 50);  // a different record is free
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    EXPECT_EQ(errorOf([&] { fileLock(two, 0, 0); }), 70);  // length 0: to the end, overlapping
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    EXPECT_GE(end.tv_sec - start.tv_sec, 3);  // it waited for the other node first
+
+    // Released by the other holder while waiting: the lock is taken.
+    const pid_t child = fork();
+    if (child == 0) {
+        usleep(300 * 1000);
+        fileUnlock(one, 0, 50);
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(errorOf([&] { fileLock(two, 10, 5); }), 0);
+    fileClose(one);
+    fileClose(two);
+}
+
+TEST_F(Files, TwoProcessesAppendingLoseNothing) {
+    const std::string path = at("log.dat");
+    constexpr int kRecords = 300;
+    const auto appendAll = [&](char tag, bool appendMode) {
+        SharedFile f = fileOpen(path, appendMode ? OpenMode::Append : OpenMode::ReadWrite);
+        bool offsetsRight = true;
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string record = std::string(15, tag) + "\n";
+            const int64_t landed = fileAppend(f, record);
+            if (landed % 16 != 0) offsetsRight = false;
+            // The returned offset is where this very record sits.
+            if (fileReadAll(path).substr(static_cast<size_t>(landed), 16) != record) offsetsRight = false;
+        }
+        fileClose(f);
+        return offsetsRight;
+    };
+    const pid_t child = fork();
+    if (child == 0) _exit(appendAll('b', false) ? 0 : 1);
+    EXPECT_TRUE(appendAll('a', true));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string all = fileReadAll(path);
+    ASSERT_EQ(all.size(), 2u * kRecords * 16);
+    int a = 0, b = 0;
+    for (size_t i = 0; i < all.size(); i += 16) {
+        const std::string record = all.substr(i, 16);
+        if (record == std::string(15, 'a') + "\n") ++a;
+        else if (record == std::string(15, 'b') + "\n") ++b;
+        else ADD_FAILURE() << "torn record at " << i;
+    }
+    EXPECT_EQ(a, kRecords);
+    EXPECT_EQ(b, kRecords);
+}
+
+TEST_F(Files, AtomicWriteReplacesWholeAndKeepsMode) {
+    const std::string path = at("top.txt");
+    touch(path, "old contents");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    fileWriteAtomically(path, "new");
+    EXPECT_EQ(fileReadAll(path), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+    EXPECT_EQ(errorOf([&] { fileWriteAtomically(at("nodir/top.txt"), "x"); }), 76);
+}
+
+TEST_F(Files, AtomicWriteFailureLeavesTheOldFile) {
+    // A directory in the way of the rename: the write fails, the old entry stays.
+    const std::string path = at("busy");
+    fs::create_directory(path);
+    touch(path + "/inside", "keep");
+    EXPECT_NE(errorOf([&] { fileWriteAtomically(path, "replacement"); }), 0);
+    EXPECT_EQ(fileReadAll(path + "/inside"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(Files, FindMatchesNamesWithoutRegardToCase) {
+    for (const char* name : {"GAME1.SAV", "game2.sav", "Game3.Sav", "notes.txt", "README", ".hidden.sav"}) {
+        touch(at(name));
+    }
+    fs::create_directory(at("DIR.SAV"));
+    const std::string d = dir_ + "/";
+    EXPECT_EQ(fileFind(d + "*.sav"), (std::vector<std::string>{d + "GAME1.SAV", d + "Game3.Sav", d + "game2.sav"}));
+    EXPECT_EQ(fileFind(d + "GAME?.SAV").size(), 3u);
+    EXPECT_EQ(fileFind(d + "notes.TXT"), std::vector<std::string>{d + "notes.txt"});
+    EXPECT_EQ(fileFind(d + "readme.*"), std::vector<std::string>{d + "README"});
+    EXPECT_EQ(fileFind(d + "*.*").size(), 5u);
+    EXPECT_TRUE(fileFind(d + "*.zip").empty());
+    EXPECT_TRUE(fileFind(d + "nodir/*.sav").empty());
+
+    // Relative patterns search the current directory and keep their form.
+    const auto previous = fs::current_path();
+    fs::current_path(dir_);
+    EXPECT_EQ(fileFind("game2.SAV"), std::vector<std::string>{"game2.sav"});
+    fs::current_path(previous);
+}
+
+TEST_F(Files, ResolveCaseFindsTheSpellingOnDisk) {
+    fs::create_directory(at("Doors"));
+    touch(at("Doors/DOOR.SYS"));
+    EXPECT_EQ(fileResolveCase(at("Doors/DOOR.SYS")), at("Doors/DOOR.SYS"));
+    EXPECT_EQ(fileResolveCase(at("doors/door.sys")), at("Doors/DOOR.SYS"));
+    EXPECT_EQ(fileResolveCase(at("doors/other.sys")), at("doors/other.sys"));
+}
+
+}  // namespace
+}  // namespace kestron::platform

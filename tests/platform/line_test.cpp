@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/line.h"
+#include "platform/platform_internal.h"
+#include "platform/system.h"
+#include "support/memory_line.h"
+
+namespace kestron::platform {
+namespace {
+
+// Runs body in a child process (so descriptors 0/1 and signal handlers can be
+// changed freely) and returns its exit code; a crash or a hang counts as failure.
+int inChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);  // a line that blocks fails the test instead of hanging it
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Reads what arrives within ms (stopping early once want bytes came).
+std::string readFor(int fd, int ms, size_t want = SIZE_MAX) {
+    std::string got;
+    const double end = now() + ms / 1000.0;
+    while (now() < end && got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// The caller on standard input/output, here a socket pair.
+class StdioLine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0); }
+    void TearDown() override {
+        close(pair_[0]);
+        close(pair_[1]);
+    }
+    int run(const std::function<int()>& body) {
+        return inChild([&] {
+            close(pair_[0]);
+            dup2(pair_[1], STDIN_FILENO);
+            dup2(pair_[1], STDOUT_FILENO);
+            close(pair_[1]);
+            installSignalHandlers();
+            if (!lineOpenStdio()) return 90;
+            lineEnableCarrierEvent(true);
+            return body();
+        });
+    }
+    int peer() const { return pair_[0]; }
+    int pair_[2] = {-1, -1};
+};
+
+TEST_F(StdioLine, SendsReceivesAndLosesCarrierWhenThePeerCloses) {
+    const pid_t writer = fork();
+    if (writer == 0) {
+        usleep(100 * 1000);
+        [[maybe_unused]] ssize_t n = write(peer(), "hi\xff", 3);
+        const std::string echoed = readFor(peer(), 5000, 7);
+        shutdown(peer(), SHUT_RDWR);
+        _exit(echoed == "got hi\xff" ? 0 : 1);
+    }
+    const int code = run([] {
+        waitForInput(5000);  // wakes when the bytes arrive
+        std::string got;
+        for (int i = 0; i < 50 && got.size() < 3; ++i) {
+            while (lineDataWaiting()) got += static_cast<char>(lineReadByte());
+            if (got.size() < 3) waitForInput(100);
+        }
+        if (got != "hi\xff") return 1;
+        if (lineCarrierLost() || lineCarrierEventRaised()) return 2;
+        lineSend("got " + got);
+        for (int i = 0; i < 100 && !lineCarrierLost(); ++i) waitForInput(100);
+        if (!lineCarrierLost()) return 3;
+        if (lineDataWaiting() || lineReadByte() != 0) return 4;
+        if (!lineCarrierEventRaised()) return 5;
+        lineClose();
+        return 0;
+    });
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(StdioLine, HangupSignalRaisesTheEventAndStopsEverything) {
+    const int code = run([] {
+        if (lineCarrierEventRaised()) return 1;
+        kill(getpid(), SIGHUP);
+        if (!lineCarrierEventRaised() || !lineCarrierLost()) return 2;
+        lineSend("must not be sent");
+        const double start = now();
+        waitForInput(10000);
+        sleepSeconds(10);
+        if (now() - start > 5) return 3;  // both return at once after a hang-up
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFor(peer(), 200), "");
+}
+
+TEST_F(StdioLine, SignalDuringABlockedSendEndsIt) {
+    const int code = inChild([&] {
+        close(pair_[0]);
+        dup2(pair_[1], STDIN_FILENO);
+        dup2(pair_[1], STDOUT_FILENO);
+        installSignalHandlers();
+        if (!lineOpenStdio()) return 90;
+        lineEnableCarrierEvent(true);
+        const pid_t self = getpid();
+        if (fork() == 0) {  // the BBS: hangs up while the door is stuck sending
+            usleep(300 * 1000);
+            kill(self, SIGTERM);
+            _exit(0);
+        }
+        lineSend(std::string(8 << 20, 'x'));  // the peer never reads
+        wait(nullptr);
+        return lineCarrierEventRaised() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(StdioLineMode, TerminalIsRawDuringTheVisitAndRestoredAfter) {
+    const int code = inChild([] {
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            termios before{};
+            tcgetattr(STDIN_FILENO, &before);
+            if (!lineOpenStdio()) _exit(1);
+            termios during{};
+            tcgetattr(STDIN_FILENO, &during);
+            if (during.c_lflag & (ICANON | ECHO | ISIG)) _exit(2);
+            if (during.c_oflag & OPOST) _exit(3);
+            if ((during.c_cflag & CSIZE) != CS8 || (during.c_iflag & (ICRNL | IXON | ISTRIP))) _exit(4);
+            if (cfgetispeed(&during) != cfgetispeed(&before)) _exit(5);
+            lineClose();
+            termios after{};
+            tcgetattr(STDIN_FILENO, &after);
+            if (after.c_lflag != before.c_lflag || after.c_oflag != before.c_oflag ||
+                after.c_iflag != before.c_iflag) {
+                _exit(6);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) readFor(master, 20);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(StdioLineMode, UnusableDescriptorsAreNoLine) {
+    const int code = inChild([] {
+        close(STDIN_FILENO);
+        return lineOpenStdio() ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(DeviceLine, PtyStandsInForTheSerialPort) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    setenv("KESTRON_COM3", name, 1);
+    ASSERT_TRUE(lineOpenDevice(3));
+    EXPECT_FALSE(lineCarrierLost());  // a pty cannot tell: carrier present
+
+    lineSend("ATZ\r\xfe");
+    EXPECT_EQ(readFor(master, 2000, 5), "ATZ\r\xfe");
+    ASSERT_EQ(write(master, "ok\x80", 3), 3);
+    waitForInput(2000);
+    std::string got;
+    for (int i = 0; i < 50 && got.size() < 3; ++i) {
+        while (lineDataWaiting()) got += static_cast<char>(lineReadByte());
+        if (got.size() < 3) waitForInput(20);
+    }
+    EXPECT_EQ(got, "ok\x80");
+
+    // The idle re-open keeps the line.
+    EXPECT_TRUE(lineReopen());
+    ASSERT_EQ(write(master, "z", 1), 1);
+    for (int i = 0; i < 50 && !lineDataWaiting(); ++i) waitForInput(20);
+    EXPECT_EQ(lineReadByte(), 'z');
+    ASSERT_EQ(write(master, "flushed", 7), 7);
+    usleep(50 * 1000);
+    lineFlushInput();
+    EXPECT_FALSE(lineDataWaiting());
+
+    close(master);  // the far end goes away
+    for (int i = 0; i < 50 && !lineCarrierLost(); ++i) {
+        lineDataWaiting();
+        waitForInput(20);
+    }
+    EXPECT_TRUE(lineCarrierLost());
+    lineClose();
+    unsetenv("KESTRON_COM3");
+}
+
+TEST(DeviceLine, MissingDeviceFails) {
+    setenv("KESTRON_COM2", "/nonexistent/ttyX", 1);
+    EXPECT_FALSE(lineOpenDevice(2));
+    EXPECT_FALSE(lineIsOpen());
+    unsetenv("KESTRON_COM2");
+    EXPECT_FALSE(lineOpenDevice(0));
+}
+
+TEST(CarrierEvent, RaisedOnlyWhileEnabledAndUntilCleared) {
+    auto data = testing::installMemoryLine();
+    lineEnableCarrierEvent(false);
+    lineClearCarrierEvent();
+    data->carrierLost = true;
+    lineSend("x");
+    lineDataWaiting();
+    EXPECT_FALSE(lineCarrierEventRaised());
+    EXPECT_TRUE(lineCarrierLost());
+
+    lineEnableCarrierEvent(true);
+    EXPECT_FALSE(lineCarrierEventRaised());  // raised by a check, not by enabling
+    lineSend("x");
+    EXPECT_TRUE(lineCarrierEventRaised());
+    lineClearCarrierEvent();
+    EXPECT_FALSE(lineCarrierEventRaised());
+    EXPECT_FALSE(lineDataWaiting());
+    EXPECT_TRUE(lineCarrierEventRaised());
+
+    lineEnableCarrierEvent(false);
+    lineClearCarrierEvent();
+    lineClose();
+    EXPECT_FALSE(lineCarrierLost());  // no line open
+    EXPECT_FALSE(lineIsOpen());
+}
+
+}  // namespace
+}  // namespace kestron::platform

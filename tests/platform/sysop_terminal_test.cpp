@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <regex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+
+namespace kestron::platform {
+namespace {
+
+// Runs body on a pty of the given size as the door's terminal; returns the exit
+// code and everything the child drew.
+int onTerminal(int rows, int columns, const std::function<int()>& body, std::string& drawn) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        alarm(20);
+        _exit(body());
+    }
+    int status = 0;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                drawn.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+        }
+        if (waitpid(child, &status, WNOHANG) == child) break;
+    }
+    close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(SysopTerminal, ScreenIsDrawnInUtf8ColoursAndClipped) {
+    std::string drawn;
+    const int code = onTerminal(10, 40, [] {
+        consoleOpen(true);
+        if (!consoleAttached()) return 1;
+        consoleWrite("\x1b[2;3f\x1b[1;31;40mHi\xC9");
+        consolePutCell(20, 1, 'Z', 0x70);   // below the terminal's last row
+        consoleWrite("\x1b[3;50fQ");         // right of its last column
+        consoleClose();
+        return 0;
+    }, drawn);
+    ASSERT_EQ(code, 0);
+    EXPECT_NE(drawn.find("\x1b[2;3H\x1b[0;91;40mHi\xe2\x95\x94"), std::string::npos);
+    EXPECT_EQ(drawn.find('Z'), std::string::npos);
+    EXPECT_EQ(drawn.find('Q'), std::string::npos);
+    const std::regex move("\x1b\\[(\\d+);(\\d+)H");
+    for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), move); it != std::sregex_iterator(); ++it) {
+        EXPECT_LE(std::stoi((*it)[1]), 10);
+        EXPECT_LE(std::stoi((*it)[2]), 40);
+    }
+    EXPECT_NE(drawn.rfind("\x1b[?25h"), std::string::npos);  // cursor shown again at the end
+}
+
+TEST(SysopTerminal, OnlyChangedCellsAreRedrawn) {
+    std::string drawn;
+    const int code = onTerminal(25, 80, [] {
+        consoleOpen(true);
+        consoleWrite("\x1b[5;5fAAAA");
+        const char mark = '\x01';
+        [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, &mark, 1);
+        consoleWrite("\x1b[5;5fAAAB");
+        consoleClose();
+        return 0;
+    }, drawn);
+    ASSERT_EQ(code, 0);
+    const std::string after = drawn.substr(drawn.find('\x01') + 1);
+    EXPECT_EQ(after.find('A'), std::string::npos);
+    EXPECT_NE(after.find("\x1b[5;8H\x1b[0;37;40mB"), std::string::npos);
+}
+
+TEST(SysopTerminal, NothingIsWrittenWithoutATerminal) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        consoleOpen(true);
+        const bool attached = consoleAttached();
+        consoleWrite("\x1b[2Jhello");
+        consolePutCell(1, 1, 'x', 7);
+        consoleBeep();
+        consoleClose();
+        _exit(attached ? 1 : 0);
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    char buf[64];
+    EXPECT_EQ(read(pipeEnds[0], buf, sizeof buf), 0);
+    close(pipeEnds[0]);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SysopShell, RunsOnlyWithATerminalAndGivesItBack) {
+    consoleOpen(false);
+    EXPECT_FALSE(runSysopShell());
+
+    char dir[] = "/tmp/kestron-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string script = std::string(dir) + "/shell.sh";
+    const std::string marker = std::string(dir) + "/ran";
+    {
+        std::ofstream out(script);
+        // The shell sees a terminal in its ordinary (cooked) mode.
+        out << "#!/bin/sh\nstty -a | grep -q ' icanon' && echo cooked > " << marker << "\n";
+    }
+    chmod(script.c_str(), 0755);
+    std::string drawn;
+    const int code = onTerminal(25, 80, [&] {
+        setenv("SHELL", script.c_str(), 1);
+        consoleOpen(true);
+        keyboardOpen();
+        consoleWrite("\x1b[1;1fBEFORE");
+        if (!runSysopShell()) return 1;
+        termios mode{};
+        tcgetattr(STDIN_FILENO, &mode);
+        if (mode.c_lflag & ICANON) return 2;           // raw again for the door
+        if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return 3;  // the terminal is ours again
+        keyboardClose();
+        consoleClose();
+        return 0;
+    }, drawn);
+    EXPECT_EQ(code, 0);
+    std::ifstream in(marker);
+    std::string word;
+    in >> word;
+    EXPECT_EQ(word, "cooked");
+    // Redrawn after the shell: the text shows twice.
+    const auto first = drawn.find("BEFORE");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(drawn.find("BEFORE", first + 1), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kestron::platform

@@ -1,0 +1,188 @@
+// Crediting and ranking the score table, the bulletins and the top-players screen.
+#include <limits>
+
+#include "bbs/caller_info.h"
+#include "game/game_state.h"
+#include "records_fixture.h"
+
+namespace kestron::testing {
+namespace {
+
+const std::string kIndent(16, ' ');
+
+std::string name30(const std::string& name) { return keyOf(name); }
+
+std::string plainHeader() {
+    return kIndent + "KESTRO'S          TOP           PLAYERS\r\n" + kIndent + std::string(39, '=') +
+           "\r\n" + kIndent + "Player's Name                     Score\r\n" + kIndent +
+           std::string(39, '_') + "\r\n \r\n";
+}
+
+std::string ansiHeader() {
+    return "\x1b[2J\r\n" + kIndent + "\x1b[1;32;40mKESTRO'S          TOP           PLAYERS\r\n" +
+           kIndent + "\x1b[1;37;40m" + std::string(39, '=') + "\r\n" + kIndent +
+           "\x1b[1;31;40mPlayer's Name                     Score\r\n" + kIndent + "\x1b[1;37;40m" +
+           std::string(39, '_') + "\r\n \r\n";
+}
+
+class ScoreTableTest : public RecordsTest {
+protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        gameSettings.topPlayersBulletinPath = "TOP.ASC";
+        gameSettings.ansiBulletinPath = "TOP.ANS";
+    }
+};
+
+TEST_F(ScoreTableTest, RanksByScoreKeepingRecordOrderForTies) {
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("R1", 500), makeRecord("R2", 800),
+                                         makeRecord("R3", 800), makeRecord("R4", 0),
+                                         makeRecord("R5", 300)}));
+    rebuildScoreTable(RebuildMode::TableOnly);
+    const std::vector<std::string> names = {name30("R2"), name30("R3"), name30("R1"), name30("R5"),
+                                            name30("R4")};
+    EXPECT_EQ(scoreTable.tableName, names);
+    EXPECT_EQ(scoreTable.tableScore, (std::vector<double>{800, 800, 500, 300, 0}));
+    EXPECT_EQ(scoreTable.tableDate.front(), "01-01-80");
+
+    writeTopPlayersBulletins();
+    EXPECT_EQ(readBytes("TOP.ASC"), plainHeader() + kIndent + name30("R2") + "      800\r\n" +
+                                        kIndent + name30("R3") + "      800\r\n" + kIndent +
+                                        name30("R1") + "      500\r\n" + kIndent + name30("R5") +
+                                        "      300\r\n");
+}
+
+TEST_F(ScoreTableTest, BulletinBytes) {
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 1234), makeRecord("BIG", 1e6),
+                                         makeRecord("..SYSOP", 700), makeRecord("SMALL", 5),
+                                         makeRecord("HIDDEN", 3)}));
+    rebuildScoreTable(RebuildMode::TableOnly);
+    writeTopPlayersBulletins();
+    EXPECT_EQ(readBytes("TOP.ASC"), plainHeader() + kIndent + name30("BIG") + "   1000000\r\n" +
+                                        kIndent + name30("JOHN DOE") + "     1234\r\n");
+    EXPECT_EQ(readBytes("TOP.ANS"), ansiHeader() + kIndent + "\x1b[1;36;40m" + name30("BIG") +
+                                        "   1000000\r\n" + kIndent + "\x1b[1;36;40m" +
+                                        name30("JOHN DOE") + "     1234\r\n");
+}
+
+TEST_F(ScoreTableTest, EmptyFileGivesHeadersOnly) {
+    rebuildScoreTable(RebuildMode::TableOnly);
+    EXPECT_TRUE(scoreTable.tableName.empty());
+    writeTopPlayersBulletins();
+    EXPECT_EQ(readBytes("TOP.ASC"), plainHeader());
+    EXPECT_EQ(readBytes("TOP.ANS"), ansiHeader());
+}
+
+TEST_F(ScoreTableTest, NoneWritesNothing) {
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 10)}));
+    rebuildScoreTable(RebuildMode::TableOnly);
+    for (const char* none : {"NONE", "none", "NoNe  "}) {
+        gameSettings.topPlayersBulletinPath = none;
+        gameSettings.ansiBulletinPath = none;
+        writeTopPlayersBulletins();
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(".")) files.push_back(entry.path().filename());
+        EXPECT_EQ(files, std::vector<std::string>{"KESTRON.USR"}) << none;
+    }
+}
+
+TEST_F(ScoreTableTest, CreditingChangesOnlyTheCallersRecord) {
+    struct {
+        RebuildMode mode;
+        double stored, points, expected;
+    } cases[] = {
+        {RebuildMode::Crediting, 30, -50, 0},   // never below 0
+        {RebuildMode::Crediting, 30, 100, 130},
+        {RebuildMode::Crediting, std::numeric_limits<double>::quiet_NaN(), 40, 40},
+        {RebuildMode::TableOnly, 30, 100, 30},
+    };
+    PlayerRecord odd = makeRecord("ODD", std::numeric_limits<double>::quiet_NaN());
+    odd.playerName = std::string("\x01\xfe", 2) + std::string(28, '\0');
+    for (const auto& c : cases) {
+        const auto others = encodeAll({makeRecord("JANE ROE", 500), odd});
+        writeBytes("KESTRON.USR", others + encodePlayerRecord(makeRecord("john doe", c.stored, 4)) +
+                                      encodePlayerRecord(makeRecord("JOHN DOE", 77)));
+        visitState.playerScore = -1;
+        gamePointResult = c.points;
+        rebuildScoreTable(c.mode);
+        const std::string bytes = readBytes("KESTRON.USR");
+        EXPECT_EQ(bytes.substr(0, others.size()), others);
+        const PlayerRecord mine = decodePlayerRecord(bytes.substr(104, 52));
+        EXPECT_EQ(mine.score, c.expected) << c.stored << " + " << c.points;
+        EXPECT_EQ(mine.gamesThisMonth, 4);
+        // A later record of the same name is not the one the lookup counts in.
+        EXPECT_EQ(decodePlayerRecord(bytes.substr(156, 52)).score, 77);
+        EXPECT_EQ(gamePointResult, 0);
+        if (c.mode == RebuildMode::Crediting) {
+            EXPECT_EQ(visitState.playerScore, c.expected);
+        }
+        EXPECT_EQ(scoreTable.tableName.size(), 4u);
+    }
+}
+
+class TopPlayersScreenTest : public RecordsTest {
+protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        std::vector<PlayerRecord> records;
+        for (int i = 1; i <= 14; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "PLAYER%02d", i);
+            records.push_back(makeRecord(name, 2000 - i, 3, "12-24-26"));
+        }
+        records.push_back(makeRecord("NOBODY", 0));
+        writeBytes("KESTRON.USR", encodeAll(records));
+        writeBytes("MARHOF.ANS", "HALL OF FAME LINE\r\n");
+        rebuildScoreTable(RebuildMode::TableOnly);
+    }
+
+    static std::string entryAt(int row, int player) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PLAYER%02d", player);
+        return "\x1b[" + std::to_string(row) + ";13f\x1b[1;36;40m" + name30(name) + "  " + "   " +
+               std::to_string(2000 - player) + "      12-24-26\x1b[0m";
+    }
+};
+
+TEST_F(TopPlayersScreenTest, ThirteenOnTheFirstPageThenTheFourteenthOnRowSix) {
+    typeText(*line, "\r\r\r");
+    showTopPlayers();
+    const std::string& sent = line->sent;
+    EXPECT_NE(sent.find("\x1b[1;20f\x1b[1;32;40mKESTRON Dice       TOP          PLAYERS"),
+              std::string::npos);
+    EXPECT_NE(sent.find("\x1b[3;13f\x1b[1;35;40mPlayer's Name" + std::string(21, ' ') +
+                        "Score     Last  Play"),
+              std::string::npos);
+    for (int i = 1; i <= 13; ++i) EXPECT_NE(sent.find(entryAt(6 + i, i)), std::string::npos) << i;
+    const size_t pageTwo = sent.find(entryAt(6, 14));
+    ASSERT_NE(pageTwo, std::string::npos);
+    EXPECT_LT(sent.find(") to Continue or ("), pageTwo);
+    EXPECT_EQ(countOf(sent, "KESTRON Dice       TOP"), 2u);
+    EXPECT_EQ(countOf(sent, "NOBODY"), 0u);
+    EXPECT_EQ(countOf(sent, ") to Continue \x1b"), 2u);  // after the list and after the hall of fame
+    EXPECT_NE(sent.find("HALL OF FAME LINE", pageTwo), std::string::npos);
+}
+
+TEST_F(TopPlayersScreenTest, AnsweringEStopsTheListButStillShowsTheHallOfFame) {
+    typeText(*line, "e\r\r");
+    showTopPlayers();
+    const std::string& sent = line->sent;
+    EXPECT_NE(sent.find(entryAt(19, 13)), std::string::npos);
+    EXPECT_EQ(countOf(sent, "PLAYER14"), 0u);
+    EXPECT_EQ(countOf(sent, "KESTRON Dice       TOP"), 1u);
+    // The one ENTER prompt is the hall of fame's own.
+    EXPECT_EQ(countOf(sent, ") to Continue \x1b"), 1u);
+    EXPECT_LT(sent.find(") to Continue or ("), sent.find("HALL OF FAME LINE"));
+}
+
+TEST_F(TopPlayersScreenTest, PlainCallerSeesThePlainHallOfFame) {
+    callerInfo.colorAllowed = false;
+    writeBytes("MARHOF.ASC", "PLAIN HALL LINE\r\n");
+    typeText(*line, "\r\r\r");
+    showTopPlayers();
+    EXPECT_EQ(countOf(line->sent, "PLAIN HALL LINE"), 1u);
+    EXPECT_EQ(countOf(line->sent, "HALL OF FAME LINE"), 0u);
+}
+
+}  // namespace
+}  // namespace kestron::testing

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbs/ending.h"
+#include "terminal/terminal_state.h"
+#include "terminal/terminal_fixture.h"
+#include "terminal/timekeeping.h"
+
+namespace kestron::testing {
+namespace {
+
+class TimekeepingTest : public TerminalTest {
+protected:
+    // The mode of the ending checkTimeouts asked for, or "" when it returned.
+    static std::string endingOfCheck() {
+        try {
+            checkTimeouts();
+        } catch (const ExitRequest& request) {
+            return request.mode;
+        }
+        return "";
+    }
+    // A last key the given number of seconds ago, across midnight when need be.
+    static void idleFor(int32_t seconds) {
+        int32_t last = secondsOfDay() - seconds;
+        if (last < 0) last += 86400;
+        terminalState.lastKeySecond = last;
+    }
+};
+
+TEST_F(TimekeepingTest, TimeUpdateCountsWholeClockMinutesAcrossMidnight) {
+    const struct {
+        const char* name;
+        int doorStart, logon, minutesLeft, adjustment, hour, minute;
+        int clockMinute, inDoor, used, leftNow;
+    } cases[] = {
+        {"plain", 600, 590, 30, 0, 10, 15, 615, 15, 25, 15},
+        {"started 23:58 with 10 left, at 00:00", 1438, 1430, 10, 0, 0, 0, 1440, 2, 10, 8},
+        {"logged on before midnight, door after", 5, 1430, 60, 0, 0, 20, 20, 15, 30, 45},
+        {"sysop gave 5 minutes: still in at 5 past", 600, 600, 2, -5, 10, 5, 605, 5, 5, 2},
+        {"sysop gave 5 minutes: out at 6 past", 600, 600, 2, -5, 10, 6, 606, 6, 6, 1},
+        {"sysop took 5 minutes", 600, 600, 30, 5, 10, 10, 610, 10, 10, 15},
+        {"nothing left shows 0", 600, 600, 5, 0, 10, 10, 610, 10, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        callerInfo.doorStartMinute = c.doorStart;
+        callerInfo.logonMinute = c.logon;
+        callerInfo.minutesLeft = c.minutesLeft;
+        callerInfo.timeAdjustment = c.adjustment;
+        updateTimeAt(c.hour, c.minute);
+        EXPECT_EQ(callerInfo.clockMinute, c.clockMinute);
+        EXPECT_EQ(callerInfo.minutesInDoor, c.inDoor);
+        EXPECT_EQ(callerInfo.minutesUsed, c.used);
+        EXPECT_EQ(callerInfo.minutesLeftNow, c.leftNow);
+    }
+}
+
+TEST(TimeOfDayArithmetic, DifferencesWrapAtMidnight) {
+    EXPECT_EQ(secondsBetween(100, 221), 121);
+    EXPECT_EQ(secondsBetween(86390, 10), 20);
+    EXPECT_EQ(secondsBetween(500, 500), 0);
+    EXPECT_EQ(minutesBetween(600, 612), 12);
+    EXPECT_EQ(minutesBetween(1435, 7), 12);
+}
+
+TEST_F(TimekeepingTest, CallerOutOfTimeIsSentBackWithTheFarewell) {
+    callerInfo.minutesLeftNow = 1;
+    EXPECT_EQ(endingOfCheck(), "Y");
+    EXPECT_NE(line->sent.find("Sorry, but your time has expired!\x1b[0m\a"), std::string::npos);
+
+    SetUp();
+    callerInfo.minutesLeftNow = 2;
+    EXPECT_EQ(endingOfCheck(), "");
+}
+
+TEST_F(TimekeepingTest, IdleCallerGetsTheKeyboardTimeout) {
+    idleFor(301);
+    EXPECT_EQ(endingOfCheck(), "Y");
+    EXPECT_NE(line->sent.find("Keyboard timeout after 5.0 minutes . . .\x1b[0m\a"),
+              std::string::npos);
+}
+
+TEST_F(TimekeepingTest, IdleWindowsReopenTheLineAndALostCarrierEndsTheDoor) {
+    const struct {
+        bool localMode;
+        int32_t idle;
+        bool carrierLost;
+        const char* ending;
+    } cases[] = {
+        {false, 52, true, "N"},  {false, 112, true, "N"}, {false, 52, false, ""},
+        {false, 80, true, ""},   {true, 52, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "local " << c.localMode << " idle " << c.idle
+                                        << " lost " << c.carrierLost);
+        SetUp();
+        callerInfo.localMode = c.localMode;
+        line->carrierLost = c.carrierLost;
+        idleFor(c.idle);
+        EXPECT_EQ(endingOfCheck(), c.ending);
+    }
+}
+
+TEST_F(TimekeepingTest, HangUpDuringAWaitEndsTheDoor) {
+    line->carrierLost = true;
+    try {
+        pauseSeconds(0.2);
+        ADD_FAILURE() << "the wait returned";
+    } catch (const ExitRequest& request) {
+        EXPECT_EQ(request.mode, "N");
+    }
+}
+
+}  // namespace
+}  // namespace kestron::testing
