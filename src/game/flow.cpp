@@ -1,5 +1,6 @@
 // The visit from start to exit, and the one trap that every ending reaches.
 #include "game/flow.h"
+#include "game/flow_steps.h"
 
 #include <exception>
 #include <functional>
@@ -19,9 +20,12 @@
 #include "game/settings.h"
 #include "game/random.h"
 #include "game/text_out.h"
+#include "game/trap.h"
 #include "game/turn_loop.h"
 #include "game/visit.h"
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/top_players.h"
@@ -45,42 +49,6 @@ const char* const kInstructionsFile = "KESTRON.INS";
 
 // Locations of failures the trap itself maps.
 constexpr int kTrapLocation = 900;
-
-void askAboutAnsi() {
-    newLines(5);
-    putLine("I was not able to detect the use of ANSI.", 7, 0);
-    putLine("You will need ANSI to play this Door!", 7, 0);
-    newLines(1);
-    putLine("Want to (C)ontinue or (R)eturn to BBS?", 7, 0);
-    std::string answer = upperCase(getInput(1, 30, 7, 0, 1, "", 0, 0, 0, 0, 1));
-    if (answer == "-1" || answer == "R") throw ExitRequest{"N"};
-    callerInfo.ansiActive = true;
-}
-
-void setUpDailyLimits() {
-    updateTime();
-    DailyLimits limits = dailyLimits(gameSettings, callerInfo.securityLevel, callerInfo.isSysop,
-                                     callerInfo.minutesLeftNow);
-    visitState.gamesAllowed = limits.gamesAllowed;
-    gameSettings.gamesPerDayText = limits.gamesPerDayText;
-    gameSettings.carryOverDays = limits.carryOverDays;
-    visitState.gameMinutes = limits.gameMinutes;
-    visitState.visitStartMinute = callerInfo.clockMinute;
-}
-
-void showTitleScreen() {
-    clearScreen();
-    putCentred(kBanner, 15, 4, 1);
-    putCentred("Presents", 14, 0, 3);
-    boxIt(5, 26, 9, 52, 2, 11, 0, 0, 0, 32, 0, "", 0, 0);
-    putCentred(kTitle, 10, 0, 7);
-    putCentred(std::string(" %{Inter-BBS{   ") + (gameSettings.interBbsActive ? "Active " : "Capable "),
-               15, 1, 11, 0, 1);
-    putAt("Version:", 2, 0, 16, 24);
-    putAt(callerInfo.doorVersion, 15, 0, 16, 32);
-    putAt("Date: ", 2, 0, 16, 41);
-    putAt(kVersionDate, 15, 0, 16, 47);
-}
 
 void offerInstructions() {
     for (;;) {
@@ -196,10 +164,57 @@ int leave(const Ending& ending) {
 
 }  // namespace
 
+void askAboutAnsi() {
+    newLines(5);
+    putLine("I was not able to detect the use of ANSI.", 7, 0);
+    putLine("You will need ANSI to play this Door!", 7, 0);
+    newLines(1);
+    putLine("Want to (C)ontinue or (R)eturn to BBS?", 7, 0);
+    std::string answer = upperCase(getInput(1, 30, 7, 0, 1, "", 0, 0, 0, 0, 1));
+    if (answer == "-1" || answer == "R") throw ExitRequest{"N"};
+    callerInfo.ansiActive = true;
+}
+
+void setUpDailyLimits() {
+    updateTime();
+    DailyLimits limits = dailyLimits(gameSettings, callerInfo.securityLevel, callerInfo.isSysop,
+                                     callerInfo.minutesLeftNow);
+    visitState.gamesAllowed = limits.gamesAllowed;
+    gameSettings.gamesPerDayText = limits.gamesPerDayText;
+    gameSettings.carryOverDays = limits.carryOverDays;
+    visitState.gameMinutes = limits.gameMinutes;
+    visitState.visitStartMinute = callerInfo.clockMinute;
+}
+
+void showTitleScreen() {
+    clearScreen();
+    putCentred(kBanner, 15, 4, 1);
+    putCentred("Presents", 14, 0, 3);
+    boxIt(5, 26, 9, 52, 2, 11, 0, 0, 0, 32, 0, "", 0, 0);
+    putCentred(kTitle, 10, 0, 7);
+    putCentred(std::string(" %{Inter-BBS{   ") + (gameSettings.interBbsActive ? "Active " : "Capable "),
+               15, 1, 11, 0, 1);
+    putAt("Version:", 2, 0, 16, 24);
+    putAt(callerInfo.doorVersion, 15, 0, 16, 32);
+    putAt("Date: ", 2, 0, 16, 41);
+    putAt(kVersionDate, 15, 0, 16, 47);
+}
+
 int runDoor(const std::vector<std::string>& arguments) {
     callerInfo.doorName = "KESTRON";
     callerInfo.doorVersion = " 4.2";
-    Ending ending = guarded([&] { runVisit(arguments); });
+    // The local console shows on the terminal the door was started in, when it is
+    // one; a BBS connection on standard input/output takes that terminal back.
+    platform::consoleOpen(true);
+    platform::keyboardOpen();
+    int code = runTrapped([&] { runVisit(arguments); });
+    platform::keyboardClose();
+    platform::consoleClose();
+    return code;
+}
+
+int runTrapped(const std::function<void()>& visit) {
+    Ending ending = guarded(visit);
     if (ending.kind == Ending::Finished || ending.kind == Ending::EndVisit)
         ending = guarded([] { endVisit(); });
     // An end requested while the visit was already ending leaves at once.

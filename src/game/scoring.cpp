@@ -92,6 +92,7 @@ void openJackpot() {
     changePool([](double& pool) {
         if (pool < kPoolFloor) pool = kPoolFloor;
     });
+    visitState.jackpotOpened = true;
 }
 
 double readJackpot() {

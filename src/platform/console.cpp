@@ -39,6 +39,11 @@ int onTermProp(VTermProp prop, VTermValue* value, void*) {
     return 1;
 }
 
+int onBell(void*) {
+    consoleViewBeep();
+    return 1;
+}
+
 int onMoveCursor(VTermPos, VTermPos, int, void*) {
     consoleViewMarkDirty();
     return 1;
@@ -47,7 +52,7 @@ int onMoveCursor(VTermPos, VTermPos, int, void*) {
 void ignoreOutput(const char*, size_t, void*) {}  // answers to status requests go nowhere
 
 const VTermScreenCallbacks kScreenCallbacks = {
-    onDamage, nullptr, onMoveCursor, onTermProp, nullptr, nullptr, nullptr, nullptr,
+    onDamage, nullptr, onMoveCursor, onTermProp, onBell, nullptr, nullptr, nullptr,
 };
 
 void createModel() {
@@ -206,19 +211,26 @@ void consoleClose() { consoleViewClose(); }
 bool consoleAttached() { return consoleViewAttached(); }
 
 void consoleWrite(std::string_view bytes) {
-    // ESC[s and ESC[u (save and restore the cursor position, as ANSI.SYS does) are
-    // not the emulator's; they are done here between the pieces.
+    // Where ANSI.SYS differs from the emulator, the difference is made here between
+    // the pieces: ESC[s and ESC[u save and restore the cursor position, and ESC[2J
+    // also homes the cursor (ANSI screens are drawn relying on it).
     size_t start = 0;
     for (size_t i = 0; i + 2 < bytes.size(); ++i) {
-        if (bytes[i] != '\x1b' || bytes[i + 1] != '[' || (bytes[i + 2] != 's' && bytes[i + 2] != 'u')) continue;
+        if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+        const char command = bytes[i + 2];
+        const bool clear = command == '2' && i + 3 < bytes.size() && bytes[i + 3] == 'J';
+        if (command != 's' && command != 'u' && !clear) continue;
+        const size_t length = clear ? 4 : 3;
         feed(toTerminalInput(bytes.substr(start, i - start)));
-        if (bytes[i + 2] == 's') {
+        if (command == 's') {
             vterm_state_get_cursorpos(model.state, &savedCursor);
-        } else {
+        } else if (command == 'u') {
             feed(cursorTo(savedCursor.row, savedCursor.col));
+        } else {
+            feed("\x1b[2J\x1b[H");
         }
-        start = i + 3;
-        i += 2;
+        start = i + length;
+        i += length - 1;
     }
     feed(toTerminalInput(bytes.substr(start)));
     consoleFlush();

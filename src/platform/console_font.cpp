@@ -193,12 +193,15 @@ std::vector<std::string> candidateFonts() {
     return unique;
 }
 
-int glyphFor(const Font& font, uint8_t code) {
+// primaryOnly: the character must be the glyph's own (first listed), not one the
+// font merely approximates with it (fonts draw double box lines as single ones).
+int glyphFor(const Font& font, uint8_t code, bool primaryOnly) {
     if (font.unicode.empty()) return code;
     const char32_t wanted = cp437ToUnicode(code);
     for (size_t g = 0; g < font.unicode.size(); ++g) {
-        for (char32_t c : font.unicode[g]) {
-            if (c == wanted) return static_cast<int>(g);
+        const auto& list = font.unicode[g];
+        for (size_t i = 0; i < list.size() && (!primaryOnly || i == 0); ++i) {
+            if (list[i] == wanted) return static_cast<int>(g);
         }
     }
     return -1;
@@ -208,18 +211,20 @@ std::array<Glyph, 256> loadFont() {
     std::array<Glyph, 256> table{};
     std::array<bool, 256> found{};
     found[0] = found[32] = found[255] = true;  // blanks
-    int missing = 253;
+    std::vector<Font> fonts;
     for (const std::string& path : candidateFonts()) {
-        if (missing == 0) break;
         Font font;
-        if (!parseFont(readGzip(path), font)) continue;
-        for (int code = 0; code < 256; ++code) {
-            if (found[code]) continue;
-            const int g = glyphFor(font, static_cast<uint8_t>(code));
-            if (g < 0) continue;
-            table[code] = font.glyphs[static_cast<size_t>(g)];
-            found[code] = true;
-            --missing;
+        if (parseFont(readGzip(path), font)) fonts.push_back(std::move(font));
+    }
+    for (const bool primaryOnly : {true, false}) {
+        for (const Font& font : fonts) {
+            for (int code = 0; code < 256; ++code) {
+                if (found[code]) continue;
+                const int g = glyphFor(font, static_cast<uint8_t>(code), primaryOnly);
+                if (g < 0) continue;
+                table[code] = font.glyphs[static_cast<size_t>(g)];
+                found[code] = true;
+            }
         }
     }
     for (const BuiltIn& b : kBuiltIn) {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "records/player_file.h"
 #include "support/door_fixture.h"
+#include "terminal/timekeeping.h"
 
 namespace kestron::testing {
 
@@ -27,6 +28,7 @@ protected:
         callerInfo.minutesLeft = 500;
         callerInfo.doorStartMinute = now.hour * 60 + now.minute;
         callerInfo.logonMinute = callerInfo.doorStartMinute;
+        updateTime();
         visitState.visitStartMinute = 0;
         visitState.gameMinutes = 3000;
         resetDailyLimitMarks();

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"box characters", "\x1b[2;2f\xC9\xCD\xBB\xB3\xDB\xB0\xFE",
                    {{2, 2, 0xC9, 0x07}, {2, 3, 0xCD, 0x07}, {2, 4, 0xBB, 0x07}, {2, 5, 0xB3, 0x07},
                     {2, 6, 0xDB, 0x07}, {2, 7, 0xB0, 0x07}, {2, 8, 0xFE, 0x07}}},
+        ScreenCase{"clear homes the cursor", "\x1b[12;40fA\x1b[2JB", {{1, 1, 'B', 0x07}, {12, 40, ' ', 0x07}}},
         ScreenCase{"save and restore cursor", "\x1b[5;5H\x1b[s\x1b[10;10H\x1b[uQ", {{5, 5, 'Q', 0x07}}},
         ScreenCase{"last column does not wrap early", "\x1b[3;80fX", {{3, 80, 'X', 0x07}, {4, 1, ' ', 0x07}}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) {

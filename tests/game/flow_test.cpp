@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "bbs/ending.h"
+#include "game/blackout.h"
+#include "game/flow_steps.h"
+#include "game/game_state.h"
+#include "game/settings.h"
+#include "game_fixture.h"
+
+namespace kestron {
+namespace {
+
+class FlowTest : public testing::GameTest {};
+
+TEST_F(FlowTest, AnsiQuestion) {
+    for (const char* key : {"r", "R"}) {
+        callerInfo.ansiActive = false;
+        testing::typeText(*line, key);
+        try {
+            askAboutAnsi();
+            ADD_FAILURE() << key << " did not leave";
+        } catch (const ExitRequest& request) {
+            EXPECT_EQ(request.mode, "N") << "no farewell";
+        }
+    }
+    for (const char* key : {"c", "x"}) {
+        callerInfo.ansiActive = false;
+        testing::typeText(*line, key);
+        askAboutAnsi();
+        EXPECT_TRUE(callerInfo.ansiActive) << key;
+    }
+    EXPECT_NE(line->sent.find("You will need ANSI to play this Door!"), std::string::npos);
+}
+
+TEST_F(FlowTest, TitleScreen) {
+    callerInfo.doorVersion = " 4.2";
+    gameSettings.interBbsActive = true;
+    showTitleScreen();
+    size_t title = screenText(7, 1, 80).find("KESTRON Dice");
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_NEAR(static_cast<double>(title), 34, 1) << "centred";
+    EXPECT_EQ(attributeAt(7, static_cast<int>(title) + 1), 0x0A);
+    EXPECT_NE(screenText(3, 1, 80).find("Presents"), std::string::npos);
+    EXPECT_EQ(attributeAt(1, 40), 0x4F) << "banner";
+    EXPECT_EQ(platform::consoleCell(5, 26) & 0xFF, 201);
+    EXPECT_EQ(attributeAt(5, 26), 0x0B);
+    EXPECT_EQ(platform::consoleCell(9, 52) & 0xFF, 188);
+    EXPECT_NE(screenText(11, 1, 80).find("Inter-BBS   Active "), std::string::npos);
+    EXPECT_EQ(screenText(16, 24, 8), "Version:");
+    EXPECT_EQ(screenText(16, 32, 4), " 4.2");
+    EXPECT_EQ(screenText(16, 41, 14), "Date: 12/30/93");
+    EXPECT_EQ(attributeAt(16, 47), 0x0F);
+}
+
+TEST_F(FlowTest, DailyLimitsOfTheVisit) {
+    GameLines lines = defaultGameLines();
+    lines[25] = "020=05/30";
+    validateGameSettings(lines, gameSettings);
+    callerInfo.securityLevel = 20;
+    setUpDailyLimits();
+    EXPECT_EQ(visitState.gamesAllowed, 5);
+    EXPECT_EQ(gameSettings.gamesPerDayText, "5");
+    EXPECT_EQ(visitState.gameMinutes, 30);
+    EXPECT_EQ(visitState.visitStartMinute, callerInfo.clockMinute);
+}
+
+TEST_F(FlowTest, BlackoutRefusalListsEveryPeriod) {
+    for (int i = 1; i <= 5; ++i) gameSettings.blackoutLines[i] = kNoBlackout;
+    gameSettings.blackoutLines[2] = "0000/2359";  // the whole day
+    gameSettings.blackoutLines[4] = "0100/0200";
+    testing::typeText(*line, "\r");
+    try {
+        checkBlackout();
+        FAIL() << "the door opened";
+    } catch (const ExitRequest& request) {
+        EXPECT_EQ(request.mode, "Y");
+    }
+    EXPECT_NE(line->sent.find("This Door is Not Available"), std::string::npos);
+    EXPECT_NE(line->sent.find("Between  00:00 and 23:59"), std::string::npos);
+    EXPECT_NE(line->sent.find("         01:00 and 02:00"), std::string::npos);
+    EXPECT_NE(line->sent.find("Please Try Again Later"), std::string::npos);
+}
+
+TEST_F(FlowTest, NoBlackoutOpensTheDoor) {
+    for (int i = 1; i <= 5; ++i) gameSettings.blackoutLines[i] = kNoBlackout;
+    EXPECT_NO_THROW(checkBlackout());
+    EXPECT_TRUE(line->sent.empty());
+}
+
+}  // namespace
+}  // namespace kestron
