@@ -1,24 +1,23 @@
 // The visit from start to exit, and the one trap that every ending reaches.
 #include "game/flow.h"
-#include "game/flow_steps.h"
 
-#include <exception>
-#include <functional>
-#include <new>
+#include <string>
+#include <vector>
+
 
 #include "bbs/caller_info.h"
 #include "bbs/ending.h"
-#include "bbs/error_handler.h"
-#include "bbs/exit.h"
 #include "bbs/startup.h"
 #include "game/blackout.h"
 #include "game/board.h"
+#include "game/flow_steps.h"
+#include "game/interbbs_hooks.h"
 #include "game/game_state.h"
 #include "game/rules.h"
 #include "game/saved_game.h"
+#include "game/random.h"
 #include "game/scoring.h"
 #include "game/settings.h"
-#include "game/random.h"
 #include "game/text_out.h"
 #include "game/trap.h"
 #include "game/turn_loop.h"
@@ -26,10 +25,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/top_players.h"
-#include "game/interbbs_hooks.h"
 #include "terminal/boxit.h"
 #include "terminal/clreol.h"
 #include "terminal/display.h"
@@ -46,9 +43,6 @@ const char* const kTitle = "KESTRON Dice";
 const char* const kBanner = " Kestron Software ";
 const char* const kInterBbsProgramId = "KESTRON DICE";
 const char* const kInstructionsFile = "KESTRON.INS";
-
-// Locations of failures the trap itself maps.
-constexpr int kTrapLocation = 900;
 
 void offerInstructions() {
     for (;;) {
@@ -93,73 +87,6 @@ void runVisit(const std::vector<std::string>& arguments) {
     offerInstructions();
     findSavedGame();
     startNextGame();
-}
-
-// How one guarded stretch of the door ended.
-struct Ending {
-    enum Kind { Finished, EndVisit, Exit, Failure, End } kind = Finished;
-    std::string mode;
-    int errorNumber = 0;
-    int location = 0;
-    std::string detail;
-};
-
-Ending endingOf(Ending::Kind kind, std::string mode = {}) {
-    Ending ending;
-    ending.kind = kind;
-    ending.mode = std::move(mode);
-    return ending;
-}
-
-Ending failureOf(int errorNumber, int location, std::string detail) {
-    Ending ending;
-    ending.kind = Ending::Failure;
-    ending.errorNumber = errorNumber;
-    ending.location = location;
-    ending.detail = std::move(detail);
-    return ending;
-}
-
-Ending guarded(const std::function<void()>& stretch) {
-    try {
-        stretch();
-        return {};
-    } catch (const EndVisitRequest&) {
-        return endingOf(Ending::EndVisit);
-    } catch (const ExitRequest& request) {
-        return endingOf(Ending::Exit, request.mode);
-    } catch (const ProgramEnd&) {
-        return endingOf(Ending::End);
-    } catch (const RunTimeError& failure) {
-        return failureOf(failure.errorNumber, failure.location, failure.detail);
-    } catch (const std::bad_alloc&) {
-        return failureOf(kOutOfMemory, kTrapLocation, "out of memory");
-    } catch (const std::exception& failure) {
-        return failureOf(kIllegalFunctionCall, kTrapLocation, failure.what());
-    } catch (...) {
-        return failureOf(kIllegalFunctionCall, kTrapLocation, "unknown failure");
-    }
-}
-
-void closeOpenFiles() {
-    closeJackpot();
-    closePlayerFile();
-    if (configurationOpen()) closeConfiguration();
-}
-
-int leave(const Ending& ending) {
-    guarded(closeOpenFiles);
-    if (ending.kind == Ending::Failure) {
-        int code = 0;
-        Ending last = guarded(
-            [&] { code = handleFailure(ending.location, ending.errorNumber, ending.detail); });
-        return last.kind == Ending::Finished ? code : 0;
-    }
-    if (ending.kind == Ending::End) return 0;
-    int code = 0;
-    Ending exit = guarded([&] { code = exitDoor(ending.mode.empty() ? "Y" : ending.mode); });
-    if (exit.kind == Ending::Failure) return leave(exit);
-    return exit.kind == Ending::Finished ? code : 0;
 }
 
 }  // namespace
@@ -211,16 +138,6 @@ int runDoor(const std::vector<std::string>& arguments) {
     platform::keyboardClose();
     platform::consoleClose();
     return code;
-}
-
-int runTrapped(const std::function<void()>& visit) {
-    Ending ending = guarded(visit);
-    if (ending.kind == Ending::Finished || ending.kind == Ending::EndVisit)
-        ending = guarded([] { endVisit(); });
-    // An end requested while the visit was already ending leaves at once.
-    if (ending.kind == Ending::EndVisit || ending.kind == Ending::Finished)
-        ending = endingOf(Ending::Exit, "Y");
-    return leave(ending);
 }
 
 int checkGameTime() {

@@ -1,6 +1,5 @@
 #include "game/settings.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 

@@ -48,6 +48,7 @@ ClockReading clockNow() {
 }
 
 void sleepSeconds(double seconds) {
+    consoleActivate();
     consoleFlush();
     if (hangupSignalReceived()) return;  // the caller is gone: do not hold the node
     timespec left = toTimespec(seconds);
@@ -61,6 +62,7 @@ void sleepSeconds(double seconds) {
 }
 
 bool sleepUnlessLocalKey(double seconds) {
+    consoleActivate();
     consoleFlush();
     const double deadline = monotonicSeconds() + (seconds > 0 ? seconds : 0);
     for (;;) {

@@ -10,13 +10,14 @@
 #include <zlib.h>
 
 #include "platform/console.h"
+#include "platform/console_font.h"
 #include "platform/cp437.h"
 
 namespace kestron::platform {
 
 namespace {
 
-using Glyph = std::array<uint8_t, 8>;
+using Glyph = FontGlyph;
 
 struct BuiltIn {
     char character;
@@ -207,12 +208,14 @@ int glyphFor(const Font& font, uint8_t code, bool primaryOnly) {
     return -1;
 }
 
-std::array<Glyph, 256> loadFont() {
+}  // namespace
+
+std::array<FontGlyph, 256> loadConsoleFont(const std::vector<std::string>& fontPaths) {
     std::array<Glyph, 256> table{};
     std::array<bool, 256> found{};
     found[0] = found[32] = found[255] = true;  // blanks
     std::vector<Font> fonts;
-    for (const std::string& path : candidateFonts()) {
+    for (const std::string& path : fontPaths) {
         Font font;
         if (parseFont(readGzip(path), font)) fonts.push_back(std::move(font));
     }
@@ -242,10 +245,8 @@ std::array<Glyph, 256> loadFont() {
     return table;
 }
 
-}  // namespace
-
 const std::array<uint8_t, 8>& consoleFontGlyph(uint8_t character) {
-    static const std::array<Glyph, 256> font = loadFont();
+    static const std::array<Glyph, 256> font = loadConsoleFont(candidateFonts());
     return font[character];
 }
 

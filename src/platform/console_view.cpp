@@ -21,7 +21,11 @@ constexpr uint8_t kPcAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
 struct View {
+    ~View();  // a door that ends without consoleClose leaves the terminal usable
     bool attached = false;
+    // Attached but not drawing yet: until the door turns to the sysop (its first wait,
+    // or a serial line), standard output may still turn out to be the caller's.
+    bool pending = false;
     bool dirty = false;
     int rows = 0;
     int columns = 0;
@@ -32,6 +36,12 @@ struct View {
 };
 
 View view;
+
+View::~View() {
+    if (!attached || pending) return;
+    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
+    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, reset, sizeof reset - 1);
+}
 
 void forgetDrawn() {
     view.drawn.fill(kUnknown);
@@ -95,15 +105,20 @@ std::string moveTo(int row0, int column0) {
 void consoleViewOpen(bool attach) {
     view = View{};
     view.attached = attach && isatty(STDOUT_FILENO) && !stdioLineActive();
-    if (!view.attached) return;
+    view.pending = view.attached;
+}
+
+void consoleActivate() {
+    if (!view.attached || !view.pending) return;
+    view.pending = false;
+    view.rows = view.columns = 0;  // the first drawing clears the terminal
     forgetDrawn();
-    readTerminalSize();
-    send("\x1b[0m\x1b[H\x1b[2J");
     consoleFlush();
 }
 
 void consoleViewClose() {
     if (!view.attached) return;
+    consoleActivate();
     consoleFlush();
     const int lastRow = view.rows < kConsoleRows ? view.rows : kConsoleRows;
     send("\x1b[0m\x1b[?25h" + moveTo(lastRow - 1, 0) + "\r\n");
@@ -117,7 +132,7 @@ void consoleViewDetach() { view.attached = false; }
 void consoleViewMarkDirty() { view.dirty = true; }
 
 void consoleFlush() {
-    if (!view.attached || !view.dirty) return;
+    if (!view.attached || view.pending || !view.dirty) return;
     readTerminalSize();
     view.dirty = false;
     const int rows = view.rows < kConsoleRows ? view.rows : kConsoleRows;
@@ -163,6 +178,7 @@ void consoleFlush() {
 
 void consoleViewSuspend() {
     if (!view.attached) return;
+    consoleActivate();
     consoleFlush();
     send("\x1b[0m\x1b[?25h\x1b[H\x1b[2J");
     keyboardSuspendRawMode();
@@ -176,6 +192,8 @@ void consoleViewResume() {
     consoleFlush();
 }
 
-void consoleViewBeep() { send("\a"); }
+void consoleViewBeep() {
+    if (!view.pending) send("\a");
+}
 
 }  // namespace kestron::platform

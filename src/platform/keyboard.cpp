@@ -20,6 +20,7 @@ namespace {
 constexpr int kEscapeWaitMs = 40;
 
 struct Keyboard {
+    ~Keyboard();  // a door that ends without keyboardClose still gives the terminal back
     int fd = -1;
     bool haveCooked = false;
     bool raw = false;
@@ -47,6 +48,10 @@ void applyCooked() {
     if (keyboard.fd < 0 || !keyboard.haveCooked || !keyboard.raw) return;
     tcsetattr(keyboard.fd, TCSANOW, &keyboard.cooked);
     keyboard.raw = false;
+}
+
+Keyboard::~Keyboard() {
+    if (fd >= 0 && haveCooked && raw) tcsetattr(fd, TCSANOW, &cooked);
 }
 
 void detach() {
@@ -117,6 +122,7 @@ void keyboardClose() {
 bool keyboardAttached() { return keyboard.fd >= 0; }
 
 std::string keyboardRead() {
+    consoleActivate();
     consoleFlush();
     if (keyboard.keys.empty()) pump();
     if (keyboard.keys.empty()) return {};

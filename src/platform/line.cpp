@@ -79,6 +79,7 @@ bool lineCarrierEventRaised() {
 void lineClearCarrierEvent() { eventRaised = false; }
 
 void waitForInput(int maxMilliseconds) {
+    consoleActivate();
     consoleFlush();
     if (hangupSignalReceived()) return;
     if (keyboardBuffered()) return;

@@ -8,6 +8,7 @@
 
 #include "platform/line.h"
 #include "platform/line_io.h"
+#include "platform/platform_internal.h"
 #include "platform/system.h"
 
 namespace kestron::platform {
@@ -128,6 +129,7 @@ bool lineOpenDevice(int comPort) {
     lineInstall(nullptr);
     if (!line->open()) return false;
     lineInstall(std::move(line));
+    consoleActivate();  // the caller is on the device: standard output is the sysop's
     return true;
 }
 

@@ -18,7 +18,9 @@ void keyboardResumeRawMode();
 // line_stdio.cpp: true while the caller is on standard input/output.
 bool stdioLineActive();
 
-// console.cpp: draws what changed on the sysop terminal.
+// console_view.cpp: draws what changed on the sysop terminal; consoleActivate
+// starts the drawing once the door is known to be on the sysop's terminal.
 void consoleFlush();
+void consoleActivate();
 
 }  // namespace kestron::platform

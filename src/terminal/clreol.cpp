@@ -18,7 +18,9 @@ void clrEol(int row, int column, int background) {
 
     if (callerInfo.screenDisplay) {
         platform::consoleSetCursor(row, column);
-        platform::consoleWrite(erase + "\r\n");
+        // No line break after the erase: on the last row of the text area it would
+        // scroll the local copy away from what the caller sees.
+        platform::consoleWrite(erase);
     }
     if (!callerInfo.localMode) {
         displayText("", 15, background, 0, 0, row, column, 0, 0, 0, 0);

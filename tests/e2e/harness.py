@@ -59,9 +59,16 @@ class BlinkChar(collections.namedtuple("BlinkChar", _CHAR_FIELDS)):
 
 
 class DoorScreen(pyte.Screen):
-    def __init__(self, columns, lines, answer):
+    def __init__(self, columns, lines, answer, ansi_bbs=False):
         self._answer = answer
+        self.ansi_bbs = ansi_bbs
         super().__init__(columns, lines)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        # BBS callers' terminals follow ANSI.SYS: clearing the screen homes the cursor.
+        if how == 2 and self.ansi_bbs:
+            self.cursor_position()
 
     @property
     def default_char(self):
@@ -161,7 +168,7 @@ class Door:
         self.local = local
         self.answer_cpr = answer_cpr
         self.raw = bytearray()          # every byte the door sent
-        self.screen = DoorScreen(COLUMNS, ROWS, self._answer)
+        self.screen = DoorScreen(COLUMNS, ROWS, self._answer, ansi_bbs=not local)
         self.stream = pyte.Stream(self.screen)
         if local:
             self._decode = codecs.getincrementaldecoder("utf-8")("replace").decode
@@ -232,6 +239,10 @@ class Door:
         self.raw += data
         self.stream.feed(self._decode(data))
         return True
+
+    def pending_output(self):
+        """Bytes the door has sent that the harness has not read yet."""
+        return struct.unpack("i", fcntl.ioctl(self.master, termios.FIONREAD, b"\0" * 4))[0]
 
     def drain(self, quiet=0.05):
         """Reads until the door has sent nothing for `quiet` seconds."""

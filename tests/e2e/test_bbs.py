@@ -72,10 +72,16 @@ class BbsTest(DoorCase, unittest.TestCase):
         board.assert_board(door, game, fresh=True)
         self.move_once(door, game)
 
-        door.set_time("@2026-12-21 10:07:20")  # seven minutes in the door
+        door.set_time("@2026-12-21 10:04:50")  # four minutes in the door, not yet idle for five
         door.answer("q")
         door.wait_for(" GAME SAVE IN PROGRESS !! ", row=21)
         door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        # The caller's top-players screen: header, titles, and nobody with points.
+        self.assertEqual(door.text_at(1, 20, 39), "KESTRON Dice       TOP          PLAYERS",
+                         door.dump())
+        self.assertEqual(door.text_at(3, 13, 13), "Player's Name")
+        self.assertEqual(door.cell(1, 20).fg, 10)
+        self.assertEqual(door.row_text(7).strip(), "")
         door.answer("\r")
         door.wait_for("Please wait while The Kestron BBS reloads.")
         # Both farewell lines centred; the door's and the BBS's names in colour.
@@ -91,7 +97,7 @@ class BbsTest(DoorCase, unittest.TestCase):
         self.assertIn(b"\xfe", door.raw)
         self.assertNotIn("\u25a0".encode("utf-8"), door.raw)
 
-        self.expect_door_sys(lines, 53)
+        self.expect_door_sys(lines, 56)
         self.assertEqual(read_records(self.path("KESTRON.USR")),
                          [(b"12", b"JOHN DOE".ljust(30), 0.0, 1, TODAY.encode(), 1)])
         index = self.read("KESTRON.INX")
@@ -125,8 +131,9 @@ class BbsTest(DoorCase, unittest.TestCase):
         self.assertRegex(log, rb"\AQuorvane: ERROR #  53  in Line 30  ON 12-21-2026 "
                               rb"AT 10:00:\d\d\r\n\Z")
         # The failure is shown on the local screen only, and nothing is written back.
-        self.assertNotIn(b"ERROR", door.raw)
-        self.assertNotIn(b"File not found", door.raw)
+        for text in (b"Error reading System File!!", b"File not found", b"Aborting"):
+            self.assertNotIn(text, door.raw, "the caller was sent the local error screen: %r"
+                             % bytes(door.raw[-400:]))
         self.assertFalse(os.path.exists(self.path("DOOR.SYS")))
 
     def test_lower_case_drop_file_with_lf_ends_is_written_back_alike(self):

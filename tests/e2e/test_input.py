@@ -43,7 +43,7 @@ class TimeLimitTest(InputCase, unittest.TestCase):
         door.wait_for(" Press (ENTER) to Continue ", row=23)  # no time-out of its own
         door.settle()
         # Just short of five idle minutes: the 10:05:00 refresh counts the minutes first.
-        door.set_time("@2026-12-21 10:04:58 x10")
+        door.set_time("@2026-12-21 10:04:58")
         door.wait_for("Keyboard timeout after 5.0 minutes . . .", timeout=15)
         row, column = door.find("Keyboard timeout after 5.0 minutes . . .")
         self.assertEqual((column, door.cell(row, column).fg), (20, 12), door.dump())
@@ -57,7 +57,7 @@ class TimeLimitTest(InputCase, unittest.TestCase):
         door.wait_for(" Want Instructions? ", row=22)
         door.settle()
         # At the next half-minute refresh one minute is left: the caller is out of time.
-        door.set_time("@2026-12-21 10:02:29 x10")
+        door.set_time("@2026-12-21 10:02:29")
         door.wait_for("Sorry, but your time has expired!", timeout=15)
         door.wait_for("Thank you for using KESTRON", timeout=15)
         self.assertEqual(door.wait_exit(), 0)
@@ -73,6 +73,7 @@ class TimeLimitTest(InputCase, unittest.TestCase):
         door.send("y")  # and read no more
         time.sleep(0.5)  # the caller stops reading: the door blocks while sending
         self.assertIsNone(door.poll_exit(), "door ended before the hang-up")
+        self.assertGreater(door.pending_output(), 0, "the door is not sending the screen")
         door.hangup()
         started = time.monotonic()
         door.proc.wait(10)

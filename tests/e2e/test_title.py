@@ -59,11 +59,12 @@ class TitleTest(DoorCase, unittest.TestCase):
         door.answer("n")
         door.wait_for("Choose a Pair of Dice:", row=19)
         door.answer("q")
-        door.wait_for("TOP          PLAYERS", row=1)
-        self.assertEqual(door.text_at(1, 20, 39), "KESTRON Dice       TOP          PLAYERS")
-        # The only player has 0 points: no entry is listed.
-        self.assertEqual(door.row_text(7).strip(), "", door.dump())
         door.wait_for(" Press (ENTER) to Continue ", row=23)
+        door.wait_for("Player's Name")
+        # The only player has 0 points: the list under the titles is empty.
+        titles = door.find("Player's Name")[0]
+        self.assertEqual([door.row_text(r).strip() for r in range(titles + 2, 23)],
+                         [""] * (21 - titles), door.dump())
         door.answer("\r")
         door.wait_for("Returning you to DOS")
         self.assertEqual(door.wait_exit(), 0)

@@ -26,12 +26,25 @@ class VisitTest(DoorCase, unittest.TestCase):
         self.assertEqual(shown, want, door.dump())
 
     def assert_listing(self, door, entries):
-        """The top-players screen lists entries (name, score, date) from row 7."""
-        door.wait_for("TOP          PLAYERS", row=1)
-        for row, (name, score, date) in enumerate(entries, start=7):
+        """The top-players screen lists entries (name, score, date) from the third
+        row under its column titles (row 7 of the caller's screen; the local copy
+        is one row higher once the prompt row has been cleared)."""
+        door.wait_for(" Press (ENTER) to Continue ", row=23)
+        door.wait_for("Player's Name                     Score     Last  Play")
+        titles, column = door.find("Player's Name")
+        self.assertEqual(column, 13, door.dump())
+        for row, (name, score, date) in enumerate(entries, start=titles + 4):
             line = name.ljust(30) + "  " + score_text(score) + " " * 6 + date
             self.assertEqual(door.text_at(row, 13, len(line)), line, door.dump())
-        self.assertEqual(door.row_text(7 + len(entries)).strip(), "", door.dump())
+        self.assertEqual(door.row_text(titles + 4 + len(entries)).strip(), "", door.dump())
+
+    def assert_daily_limit(self, door):
+        door.wait_for("You have  played the  maximum number  of games")
+        row, column = door.find("You have  played the  maximum number  of games")
+        self.assertEqual(column, 18, door.dump())
+        line = " ( 3)  for today.  You can play again tomorrow"
+        self.assertEqual(door.text_at(row + 1, 18, len(line)), line, door.dump())
+        self.assertEqual((door.cell(row, 18).fg, door.cell(row, 18).bg), (15, 1))
 
     def finish_visit(self, door):
         door.wait_for(" Press (ENTER) to Continue ", row=23)
@@ -72,10 +85,8 @@ class VisitTest(DoorCase, unittest.TestCase):
         # The last game allowed today ends with the daily-limit screen.
         door.wait_for("Press   ANY   Key", row=20)
         door.answer(" ")
-        door.wait_for("You have  played the  maximum number  of games", row=9)
-        self.assertEqual(door.text_at(10, 18, 47),
-                         " ( 3)  for today.  You can play again tomorrow", door.dump())
         door.wait_for(" Press (ENTER) to Continue ", row=23)
+        self.assert_daily_limit(door)
         door.answer("\r")
         self.assert_listing(door, [("SYSOP", score, TODAY)] if score else [])
         self.finish_visit(door)
@@ -92,9 +103,8 @@ class VisitTest(DoorCase, unittest.TestCase):
         door = self.start_local(faketime="@2026-12-21 11:00:00 x10")
         door.wait_for(" Want Instructions? ", row=22)
         door.answer("n")
-        door.wait_for("You have  played the  maximum number  of games", row=9)
-        self.assertEqual(door.text_at(10, 18, 5), " ( 3)", door.dump())
         door.wait_for(" Press (ENTER) to Continue ", row=23)
+        self.assert_daily_limit(door)
         door.answer("\r")
         self.assert_listing(door, [("SYSOP", score, TODAY)] if score else [])
         self.finish_visit(door)

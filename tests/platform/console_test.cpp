@@ -164,16 +164,5 @@ TEST(Console, SnapshotHoldsEveryCell) {
     EXPECT_EQ(cells[1], 0x0720);
 }
 
-TEST(Console, FontHasLetters) {
-    for (uint8_t c : {uint8_t('A'), uint8_t('E'), uint8_t('0'), uint8_t('#'), uint8_t(219)}) {
-        const auto& glyph = consoleFontGlyph(c);
-        int bits = 0;
-        for (uint8_t row : glyph) bits += __builtin_popcount(row);
-        EXPECT_GT(bits, 4) << int(c);
-    }
-    for (uint8_t row : consoleFontGlyph(' ')) EXPECT_EQ(row, 0);
-    EXPECT_NE(consoleFontGlyph('A'), consoleFontGlyph('B'));
-}
-
 }  // namespace
 }  // namespace kestron::platform

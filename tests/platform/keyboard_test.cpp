@@ -157,7 +157,6 @@ TEST(Keyboard, SysopTerminalIsReadRawAndRestored) {
     close(master);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(seen.find("\x1b[2J"), std::string::npos);  // the screen was drawn on the terminal
 }
 
 }  // namespace

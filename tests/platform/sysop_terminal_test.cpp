@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <functional>
 #include <poll.h>
 #include <pty.h>
-#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/line.h"
 #include "platform/system.h"
 
 namespace kestron::platform {
@@ -54,6 +55,7 @@ TEST(SysopTerminal, ScreenIsDrawnInUtf8ColoursAndClipped) {
     const int code = onTerminal(10, 40, [] {
         consoleOpen(true);
         if (!consoleAttached()) return 1;
+        waitForInput(0);
         consoleWrite("\x1b[2;3f\x1b[1;31;40mHi\xC9");
         consolePutCell(20, 1, 'Z', 0x70);   // below the terminal's last row
         consoleWrite("\x1b[3;50fQ");         // right of its last column
@@ -64,10 +66,14 @@ TEST(SysopTerminal, ScreenIsDrawnInUtf8ColoursAndClipped) {
     EXPECT_NE(drawn.find("\x1b[2;3H\x1b[0;91;40mHi\xe2\x95\x94"), std::string::npos);
     EXPECT_EQ(drawn.find('Z'), std::string::npos);
     EXPECT_EQ(drawn.find('Q'), std::string::npos);
-    const std::regex move("\x1b\\[(\\d+);(\\d+)H");
-    for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), move); it != std::sregex_iterator(); ++it) {
-        EXPECT_LE(std::stoi((*it)[1]), 10);
-        EXPECT_LE(std::stoi((*it)[2]), 40);
+    // Every cursor placement (ESC[row;colH) stays inside the 10 x 40 terminal.
+    for (size_t at = drawn.find("\x1b["); at != std::string::npos; at = drawn.find("\x1b[", at + 1)) {
+        int row = 0, column = 0;
+        char final = 0;
+        if (std::sscanf(drawn.c_str() + at, "\x1b[%d;%d%c", &row, &column, &final) == 3 && final == 'H') {
+            EXPECT_LE(row, 10);
+            EXPECT_LE(column, 40);
+        }
     }
     EXPECT_NE(drawn.rfind("\x1b[?25h"), std::string::npos);  // cursor shown again at the end
 }
@@ -76,6 +82,7 @@ TEST(SysopTerminal, OnlyChangedCellsAreRedrawn) {
     std::string drawn;
     const int code = onTerminal(25, 80, [] {
         consoleOpen(true);
+        waitForInput(0);  // the door waits: drawing starts
         consoleWrite("\x1b[5;5fAAAA");
         const char mark = '\x01';
         [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, &mark, 1);
@@ -87,6 +94,27 @@ TEST(SysopTerminal, OnlyChangedCellsAreRedrawn) {
     const std::string after = drawn.substr(drawn.find('\x01') + 1);
     EXPECT_EQ(after.find('A'), std::string::npos);
     EXPECT_NE(after.find("\x1b[5;8H\x1b[0;37;40mB"), std::string::npos);
+}
+
+TEST(SysopTerminal, StdioDoorNeverDrawsOnTheCallersConnection) {
+    std::string drawn;
+    const int code = onTerminal(25, 80, [] {
+        consoleOpen(true);  // before the drop file says where the caller is
+        keyboardOpen();
+        consoleWrite("\x1b[1;1fstatus");
+        consolePutCell(24, 1, 'S', 0x70);
+        if (!lineOpenStdio()) return 1;
+        if (consoleAttached() || keyboardAttached()) return 2;
+        waitForInput(10);
+        lineSend("hello");
+        consoleBeep();
+        lineClose();
+        keyboardClose();
+        consoleClose();
+        return 0;
+    }, drawn);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(drawn, "hello");
 }
 
 TEST(SysopTerminal, NothingIsWrittenWithoutATerminal) {
