@@ -183,7 +183,11 @@ class Door:
         child_env.pop("LD_PRELOAD", None)
         child_env.update({"TERM": "xterm", "LINES": str(ROWS), "COLUMNS": str(COLUMNS),
                           "TZ": "UTC", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        child_env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        asan = child_env.get("ASAN_OPTIONS", "detect_leaks=0")
+        if "verify_asan_link_order" not in asan:
+            # libfaketime comes first through LD_PRELOAD; a sanitizer build must accept that.
+            asan += ":verify_asan_link_order=0"
+        child_env["ASAN_OPTIONS"] = asan
         if faketime is not None:
             # The clock comes from a file so that a test can move it while the door runs.
             self.time_file = os.path.join(workdir, ".faketime")
