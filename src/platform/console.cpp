@@ -208,7 +208,7 @@ void consoleOpen(bool attachSysopTerminal) {
 
 void consoleClose() { consoleViewClose(); }
 
-bool consoleAttached() { return consoleViewAttached(); }
+bool consoleAttached() { return consoleOnSysopTerminal(); }
 
 void consoleWrite(std::string_view bytes) {
     // Where ANSI.SYS differs from the emulator, the difference is made here between

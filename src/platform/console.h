@@ -18,6 +18,12 @@ using ConsoleCells = std::array<uint16_t, kConsoleRows * kConsoleColumns>;  // l
 void consoleOpen(bool attachSysopTerminal);
 void consoleClose();   // restores the sysop terminal
 bool consoleAttached();
+// BBS mode: standard output may still be the caller's connection. Nothing is drawn
+// on the terminal (nor read from it) until a serial device line opens, which shows
+// the terminal is the sysop's; a line on standard input/output takes it for the caller.
+// consoleAwaitLine(false): it is the sysop's after all (a local visit). Without
+// either call the drawing starts at the door's first wait.
+void consoleAwaitLine(bool awaiting = true);
 
 // Interprets CP437 bytes with ANSI sequences at the console cursor, then redraws
 // the sysop terminal.

@@ -11,7 +11,7 @@ void consoleModelCursor(int& row, int& column, bool& visible);  // 0-based
 void consoleViewOpen(bool attach);
 void consoleViewClose();
 void consoleViewDetach();  // silently: the terminal turned out to be the caller's
-bool consoleViewAttached();
+bool consoleViewAttached();  // on standard output, whether drawing yet or not
 void consoleViewMarkDirty();
 void consoleViewSuspend();
 void consoleViewResume();

@@ -26,6 +26,8 @@ struct View {
     // Attached but not drawing yet: until the door turns to the sysop (its first wait,
     // or a serial line), standard output may still turn out to be the caller's.
     bool pending = false;
+    bool awaitingLine = false;  // pending until a serial device line opens
+    bool beepPending = false;   // a bell rung before the drawing started
     bool dirty = false;
     int rows = 0;
     int columns = 0;
@@ -108,17 +110,37 @@ void consoleViewOpen(bool attach) {
     view.pending = view.attached;
 }
 
+void consoleAwaitLine(bool awaiting) {
+    if (!awaiting) {
+        view.awaitingLine = false;
+    } else if (view.attached && view.pending) {
+        view.awaitingLine = true;
+    }
+}
+
+void consoleLineIsDevice() {
+    view.awaitingLine = false;
+    consoleActivate();
+}
+
+bool consoleOnSysopTerminal() { return view.attached && !view.awaitingLine; }
+
 void consoleActivate() {
-    if (!view.attached || !view.pending) return;
+    if (!view.attached || !view.pending || view.awaitingLine) return;
     view.pending = false;
     view.rows = view.columns = 0;  // the first drawing clears the terminal
     forgetDrawn();
     consoleFlush();
+    if (view.beepPending) send("\a");
+    view.beepPending = false;
 }
 
 void consoleViewClose() {
     if (!view.attached) return;
-    consoleActivate();
+    if (view.pending) {  // nothing was drawn, nothing to restore
+        view.attached = false;
+        return;
+    }
     consoleFlush();
     const int lastRow = view.rows < kConsoleRows ? view.rows : kConsoleRows;
     send("\x1b[0m\x1b[?25h" + moveTo(lastRow - 1, 0) + "\r\n");
@@ -132,8 +154,9 @@ void consoleViewDetach() { view.attached = false; }
 void consoleViewMarkDirty() { view.dirty = true; }
 
 void consoleFlush() {
-    if (!view.attached || view.pending || !view.dirty) return;
-    readTerminalSize();
+    if (!view.attached || view.pending) return;
+    readTerminalSize();  // a resized terminal is drawn again in full
+    if (!view.dirty) return;
     view.dirty = false;
     const int rows = view.rows < kConsoleRows ? view.rows : kConsoleRows;
     const int columns = view.columns < kConsoleColumns ? view.columns : kConsoleColumns;
@@ -177,15 +200,14 @@ void consoleFlush() {
 }
 
 void consoleViewSuspend() {
-    if (!view.attached) return;
-    consoleActivate();
+    if (!view.attached || view.pending) return;
     consoleFlush();
     send("\x1b[0m\x1b[?25h\x1b[H\x1b[2J");
     keyboardSuspendRawMode();
 }
 
 void consoleViewResume() {
-    if (!view.attached) return;
+    if (!view.attached || view.pending) return;
     keyboardResumeRawMode();
     forgetDrawn();
     send("\x1b[0m\x1b[H\x1b[2J");
@@ -193,7 +215,11 @@ void consoleViewResume() {
 }
 
 void consoleViewBeep() {
-    if (!view.pending) send("\a");
+    if (view.pending) {
+        view.beepPending = true;
+    } else {
+        send("\a");
+    }
 }
 
 }  // namespace kestron::platform

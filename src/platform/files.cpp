@@ -206,26 +206,39 @@ void fileWriteAt(const SharedFile& file, int64_t offset, std::string_view bytes,
 int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location) {
     requireOpen(file, location);
     const int flags = fcntl(file.handle, F_GETFL);
-    const bool appendMode = flags >= 0 && (flags & O_APPEND);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) fail(EBADF, file.path, location);
     // Every appender of every node takes the same byte as a mutex, whatever its open mode.
     const int lockError = lockRange(file.handle, kAppendMutexOffset, 1, true);
     if (lockError == EAGAIN || lockError == EACCES) fail(lockError, file.path, location);
     const bool locked = lockError == 0;
 
-    off_t landed = 0;
+    struct stat before {};
+    const bool sized = fstat(file.handle, &before) == 0;
+    off_t landed = sized ? before.st_size : 0;
     int error = 0;
-    if (appendMode) {
-        const off_t before = lseek(file.handle, 0, SEEK_END);
+    // A private append-only description: the write lands whole at the end and its own
+    // offset tells where, even when the handle's description is shared (a fork).
+    const int own = open(("/proc/self/fd/" + std::to_string(file.handle)).c_str(),
+                         O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (own >= 0) {
+        error = writeFully(own, bytes, 0, false);
+        const off_t after = lseek(own, 0, SEEK_CUR);
+        if (!error && after >= static_cast<off_t>(bytes.size())) landed = after - static_cast<off_t>(bytes.size());
+        close(own);
+    } else if (!sized) {
+        error = errno;
+    } else if (flags >= 0 && (flags & O_APPEND)) {
         error = writeFully(file.handle, bytes, 0, false);
         const off_t after = lseek(file.handle, 0, SEEK_CUR);
-        landed = after >= 0 ? after - static_cast<off_t>(bytes.size()) : before;
+        if (!error && after >= static_cast<off_t>(bytes.size())) landed = after - static_cast<off_t>(bytes.size());
     } else {
-        struct stat st {};
-        if (fstat(file.handle, &st) != 0) {
-            error = errno;
-        } else {
-            landed = st.st_size;
-            error = writeFully(file.handle, bytes, landed, true);
+        error = writeFully(file.handle, bytes, landed, true);
+    }
+    // A failed append (disk full) leaves no torn piece behind for the next reader.
+    if (error && locked && sized) {
+        struct stat now {};
+        if (fstat(file.handle, &now) == 0 && now.st_size > before.st_size) {
+            [[maybe_unused]] int ignored = ftruncate(file.handle, before.st_size);
         }
     }
     if (locked) unlockRange(file.handle, kAppendMutexOffset, 1);
@@ -292,7 +305,7 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
     if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error) {
         unlink(temporary.c_str());
-        fail(error == EINVAL ? EIO : error, path, location);
+        fail(error, path, location);
     }
     // Make the rename itself durable.
     const int directory = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

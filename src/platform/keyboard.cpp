@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/console_model.h"
 #include "platform/key_decoder.h"
 #include "platform/platform_internal.h"
 
@@ -62,7 +63,7 @@ void detach() {
 
 // Reads what the terminal has sent, waiting at most waitMs for the first byte.
 bool readBytes(int waitMs) {
-    if (keyboard.fd < 0) return false;
+    if (keyboard.fd < 0 || !consoleOnSysopTerminal()) return false;
     pollfd p{keyboard.fd, POLLIN, 0};
     int ready = poll(&p, 1, waitMs);
     if (ready < 0 && errno == EINTR) ready = 0;
@@ -104,7 +105,7 @@ void pump() {
 
 void keyboardOpen() {
     if (keyboard.fd >= 0) return;
-    if (!consoleAttached() || stdioLineActive() || !isatty(STDIN_FILENO)) return;
+    if (!consoleViewAttached() || stdioLineActive() || !isatty(STDIN_FILENO)) return;
     if (tcgetattr(STDIN_FILENO, &keyboard.cooked) != 0) return;
     keyboard.fd = STDIN_FILENO;
     keyboard.haveCooked = true;
@@ -138,7 +139,7 @@ bool keyboardPending() {
 
 void keyboardFlush() {
     pump();
-    if (keyboard.fd >= 0) tcflush(keyboard.fd, TCIFLUSH);
+    if (keyboard.fd >= 0 && consoleOnSysopTerminal()) tcflush(keyboard.fd, TCIFLUSH);
     keyboard.bytes.clear();
     keyboard.keys.clear();
 }
@@ -147,7 +148,7 @@ void keyboardInject(const std::string& key) {
     if (!key.empty()) keyboard.keys.push_back(key);
 }
 
-int keyboardDescriptor() { return keyboard.fd; }
+int keyboardDescriptor() { return consoleOnSysopTerminal() ? keyboard.fd : -1; }
 
 bool keyboardBuffered() { return !keyboard.keys.empty() || !keyboard.bytes.empty(); }
 

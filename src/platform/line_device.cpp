@@ -129,7 +129,7 @@ bool lineOpenDevice(int comPort) {
     lineInstall(nullptr);
     if (!line->open()) return false;
     lineInstall(std::move(line));
-    consoleActivate();  // the caller is on the device: standard output is the sysop's
+    consoleLineIsDevice();  // the caller is on the device: standard output is the sysop's
     return true;
 }
 

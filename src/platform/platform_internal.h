@@ -6,8 +6,6 @@ namespace kestron::platform {
 // system.cpp: the hang-up signals (SIGHUP, SIGTERM) and the pipe that wakes the input wait.
 bool hangupSignalReceived();
 int signalWakeDescriptor();   // -1 before installSignalHandlers
-void drainSignalWake();
-void clearHangupSignal();     // tests only
 
 // keyboard.cpp: the sysop terminal's mode, handed to the shell and taken back.
 int keyboardDescriptor();     // -1 when no sysop keyboard is read
@@ -22,5 +20,7 @@ bool stdioLineActive();
 // starts the drawing once the door is known to be on the sysop's terminal.
 void consoleFlush();
 void consoleActivate();
+void consoleLineIsDevice();     // line_device.cpp: the terminal is the sysop's after all
+bool consoleOnSysopTerminal();  // attached and not waiting to learn whose it is
 
 }  // namespace kestron::platform

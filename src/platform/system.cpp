@@ -66,23 +66,12 @@ bool hangupSignalReceived() { return hangupFlag != 0; }
 
 int signalWakeDescriptor() { return wakePipe[0]; }
 
-void drainSignalWake() {
-    if (wakePipe[0] < 0) return;
-    char buffer[64];
-    while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
-    }
-}
-
-void clearHangupSignal() {
-    hangupFlag = 0;
-    drainSignalWake();
-}
-
 bool runSysopShell() {
     if (!consoleAttached()) return false;
     std::string shell = environmentValue("SHELL");
     if (shell.empty()) shell = "/bin/sh";
 
+    consoleActivate();  // the screen to come back to
     consoleSuspend();
     const bool jobControl = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
     const pid_t child = fork();

@@ -93,9 +93,11 @@ class BbsTest(DoorCase, unittest.TestCase):
         self.assertEqual((door.cell(row, 19).fg, door.cell(row, 40).fg), (11, 13))
         self.assertEqual(door.wait_exit(), 0)
 
-        # The caller got code page 437 bytes: pips are byte 254, no UTF-8.
+        # The caller got code page 437 bytes (pips are byte 254, no UTF-8) and
+        # nothing of the sysop's status line.
         self.assertIn(b"\xfe", door.raw)
-        self.assertNotIn("\u25a0".encode("utf-8"), door.raw)
+        self.assertFalse("\u25a0".encode("utf-8") in door.raw)
+        self.assertFalse(b"HOME=Help" in door.raw)
 
         self.expect_door_sys(lines, 56)
         self.assertEqual(read_records(self.path("KESTRON.USR")),
@@ -132,8 +134,8 @@ class BbsTest(DoorCase, unittest.TestCase):
                               rb"AT 10:00:\d\d\r\n\Z")
         # The failure is shown on the local screen only, and nothing is written back.
         for text in (b"Error reading System File!!", b"File not found", b"Aborting"):
-            self.assertNotIn(text, door.raw, "the caller was sent the local error screen: %r"
-                             % bytes(door.raw[-400:]))
+            self.assertFalse(text in door.raw, "the caller was sent the local error screen: %r"
+                             % bytes(door.raw[-300:]))
         self.assertFalse(os.path.exists(self.path("DOOR.SYS")))
 
     def test_lower_case_drop_file_with_lf_ends_is_written_back_alike(self):

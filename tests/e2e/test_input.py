@@ -78,7 +78,7 @@ class TimeLimitTest(InputCase, unittest.TestCase):
         started = time.monotonic()
         door.proc.wait(10)
         elapsed = time.monotonic() - started
-        self.assertLess(elapsed, 2.0, "door took %.2fs to notice the hang-up" % elapsed)
+        self.assertLess(elapsed, 1.0, "door took %.2fs to notice the hang-up" % elapsed)
         self.assertEqual(door.proc.returncode, 0)
         self.expect_door_sys(lines, 60)
 
@@ -181,7 +181,8 @@ class DetectionTest(InputCase, unittest.TestCase):
         door = self.start_bbs()
         door.wait_for("KESTRON Dice", row=7, timeout=10)
         elapsed = time.monotonic() - door.started
-        self.assertLess(elapsed, 1.5, "title after %.2fs: the detection waited" % elapsed)
+        # Any start-up that waited out the 2-second detection wait lands past 2 s.
+        self.assertLess(elapsed, 1.9, "title after %.2fs: the detection waited" % elapsed)
 
     def test_caller_without_ansi_may_return_to_the_bbs(self):
         lines = self.write_door_sys()

@@ -112,6 +112,19 @@ class VisitTest(DoorCase, unittest.TestCase):
         self.assertEqual(self.read("TOP.ASC"), plain)
         self.assertEqual(self.read("TOP.ANS"), ansi)
 
+    def test_dice_follow_the_clock_seconds(self):
+        # The generator is seeded from the clock's seconds: the same start, the same roll.
+        self.configure()
+        rolls = []
+        for _ in range(2):
+            door = self.start_local(faketime="@2026-12-21 10:00:00")
+            door.wait_for(" Want Instructions? ", row=22)
+            door.answer("n")
+            door.wait_for(board.at_prompt, timeout=15)
+            rolls.append(board.read_dice(door))
+            door.close()
+        self.assertEqual(rolls[0], rolls[1])
+
     def test_lost_game_at_101_pays_the_deduction_into_the_pool(self):
         # With twelve columns to win (at most five can be used) a game ends only by a loss.
         self.configure(games_per_day=3, columns_to_win=12)

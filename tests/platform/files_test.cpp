@@ -116,38 +116,47 @@ TEST_F(Files, LockHeldByAnotherOpenIsWaitedForThenRefused) {
 }
 
 TEST_F(Files, TwoProcessesAppendingLoseNothing) {
+    constexpr int kRecords = 2000;
     const std::string path = at("log.dat");
-    constexpr int kRecords = 300;
-    const auto appendAll = [&](char tag, bool appendMode) {
-        SharedFile f = fileOpen(path, appendMode ? OpenMode::Append : OpenMode::ReadWrite);
-        bool offsetsRight = true;
-        for (int i = 0; i < kRecords; ++i) {
-            const std::string record = std::string(15, tag) + "\n";
-            const int64_t landed = fileAppend(f, record);
-            if (landed % 16 != 0) offsetsRight = false;
-            // The returned offset is where this very record sits.
-            if (fileReadAll(path).substr(static_cast<size_t>(landed), 16) != record) offsetsRight = false;
+    // Each record's returned offset must be where that very record sits.
+    const auto appendAll = [&](SharedFile& f, char tag) {
+        const std::string record = std::string(15, tag) + "\n";
+        std::vector<int64_t> landed;
+        for (int i = 0; i < kRecords; ++i) landed.push_back(fileAppend(f, record));
+        const std::string all = fileReadAll(path);
+        for (int64_t at : landed) {
+            if (at % 16 != 0 || all.substr(static_cast<size_t>(at), 16) != record) return false;
         }
-        fileClose(f);
-        return offsetsRight;
+        return true;
     };
-    const pid_t child = fork();
-    if (child == 0) _exit(appendAll('b', false) ? 0 : 1);
-    EXPECT_TRUE(appendAll('a', true));
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string all = fileReadAll(path);
-    ASSERT_EQ(all.size(), 2u * kRecords * 16);
-    int a = 0, b = 0;
-    for (size_t i = 0; i < all.size(); i += 16) {
-        const std::string record = all.substr(i, 16);
-        if (record == std::string(15, 'a') + "\n") ++a;
-        else if (record == std::string(15, 'b') + "\n") ++b;
-        else ADD_FAILURE() << "torn record at " << i;
+    // Separate opens in both modes, then one description shared across a fork.
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared description" : "separate opens");
+        fileDelete(path);
+        SharedFile mine = fileOpen(path, shared ? OpenMode::ReadWrite : OpenMode::Append);
+        const pid_t child = fork();
+        if (child == 0) {
+            SharedFile theirs = shared ? mine : fileOpen(path, OpenMode::ReadWrite);
+            _exit(appendAll(theirs, 'b') ? 0 : 1);
+        }
+        EXPECT_TRUE(appendAll(mine, 'a'));
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        fileClose(mine);
+
+        const std::string all = fileReadAll(path);
+        ASSERT_EQ(all.size(), 2u * kRecords * 16);
+        int a = 0, b = 0;
+        for (size_t i = 0; i < all.size(); i += 16) {
+            const std::string record = all.substr(i, 16);
+            if (record == std::string(15, 'a') + "\n") ++a;
+            else if (record == std::string(15, 'b') + "\n") ++b;
+            else ADD_FAILURE() << "torn record at " << i;
+        }
+        EXPECT_EQ(a, kRecords);
+        EXPECT_EQ(b, kRecords);
     }
-    EXPECT_EQ(a, kRecords);
-    EXPECT_EQ(b, kRecords);
 }
 
 TEST_F(Files, AtomicWriteReplacesWholeAndKeepsMode) {

@@ -14,7 +14,6 @@
 
 #include "platform/clock.h"
 #include "platform/line.h"
-#include "platform/platform_internal.h"
 #include "platform/system.h"
 #include "support/memory_line.h"
 
