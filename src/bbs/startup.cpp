@@ -250,6 +250,9 @@ void startUp(const std::vector<std::string>& arguments) {
         setLocalModeValues();
         openLocalConfiguration(configurationPath);
     } else {
+        // Standard output may be the caller's connection: draw nothing on it until
+        // the line shows whose it is.
+        platform::consoleAwaitLine();
         if (configurationPath.empty()) noConfigurationPath();
         readConfigurationAndDropFile(configurationPath);
     }
@@ -259,6 +262,7 @@ void startUp(const std::vector<std::string>& arguments) {
         if (space != std::string::npos) c.firstName = c.userName.substr(0, space);
     }
     c.localMode = c.baudRate == "LOCAL";
+    if (c.localMode) platform::consoleAwaitLine(false);  // a local visit: the terminal is the sysop's
 
     drawStatusLine();
     int row = 1, column = 1;

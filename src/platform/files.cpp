@@ -22,6 +22,7 @@ namespace {
 // How long a record lock held by another node is waited for, and how often retried.
 constexpr double kLockWaitSeconds = 5.0;
 constexpr long kLockRetryNanoseconds = 50L * 1000 * 1000;
+constexpr double kLengthWaitSeconds = 1.0;
 // The byte range that serialises appends between nodes; far beyond any record.
 constexpr off_t kAppendMutexOffset = static_cast<off_t>(1) << 62;
 
@@ -63,6 +64,11 @@ double monotonicSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+bool readable(int handle) {
+    const int flags = fcntl(handle, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
 bool writable(int handle) {
     const int flags = fcntl(handle, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
@@ -70,21 +76,23 @@ bool writable(int handle) {
 
 // Takes a lock on the open file description; waits for another holder a bounded time.
 // Returns 0, or the errno of the last failure.
-int lockRange(int handle, off_t start, off_t length, bool exclusive) {
+int lockRange(int handle, off_t start, off_t length, bool exclusive, double waitSeconds = kLockWaitSeconds) {
     struct flock range {};
     range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
     range.l_whence = SEEK_SET;
     range.l_start = start;
     range.l_len = length;
     range.l_pid = 0;
-    const double deadline = monotonicSeconds() + kLockWaitSeconds;
+    const double deadline = monotonicSeconds() + waitSeconds;
+    long pauseNanoseconds = 1000L * 1000;  // short at first: most holders are done at once
     for (;;) {
         if (fcntl(handle, F_OFD_SETLK, &range) == 0) return 0;
         const int error = errno;
         if (error != EAGAIN && error != EACCES && error != EINTR) return error;
         if (monotonicSeconds() >= deadline) return error;
-        timespec pause{0, kLockRetryNanoseconds};
+        timespec pause{0, pauseNanoseconds};
         nanosleep(&pause, nullptr);
+        pauseNanoseconds = std::min(pauseNanoseconds * 2, kLockRetryNanoseconds);
     }
 }
 
@@ -96,6 +104,33 @@ void unlockRange(int handle, off_t start, off_t length) {
     range.l_len = length;
     range.l_pid = 0;
     fcntl(handle, F_OFD_SETLK, &range);
+}
+
+// Handles whose own record lock already covers the append mutex (a lock to the end
+// of the file): taking and dropping the mutex there would cut a hole in that lock.
+std::vector<int> handlesHoldingTail;
+
+bool coversMutex(off_t start, off_t length) {
+    return start <= kAppendMutexOffset && (length == 0 || start + length > kAppendMutexOffset);
+}
+
+bool holdsTail(int handle) {
+    return std::find(handlesHoldingTail.begin(), handlesHoldingTail.end(), handle) != handlesHoldingTail.end();
+}
+
+void forgetTail(int handle) {
+    handlesHoldingTail.erase(std::remove(handlesHoldingTail.begin(), handlesHoldingTail.end(), handle),
+                             handlesHoldingTail.end());
+}
+
+// Takes the append mutex unless this handle's own lock already covers it.
+// Returns 0 when held (or not needed: then *taken stays false), else the errno.
+int takeMutex(int handle, bool exclusive, double waitSeconds, bool& taken) {
+    taken = false;
+    if (holdsTail(handle)) return 0;
+    const int error = lockRange(handle, kAppendMutexOffset, 1, exclusive, waitSeconds);
+    taken = error == 0;
+    return error;
 }
 
 // Writes all bytes at offset (pwrite), or at the end for an append description.
@@ -166,14 +201,24 @@ SharedFile fileOpen(const std::string& path, OpenMode mode, int location) {
 }
 
 void fileClose(SharedFile& file) {
-    if (file.handle >= 0) close(file.handle);
+    if (file.handle >= 0) {
+        forgetTail(file.handle);
+        close(file.handle);
+    }
     file.handle = -1;
 }
 
 int64_t fileLength(const SharedFile& file) {
+    if (!file.isOpen()) return 0;
+    // An append of another node grows the file a page at a time; holding the append
+    // mutex means the length never shows half a record. A node that holds it too
+    // long is not waited for.
+    bool locked = false;
+    takeMutex(file.handle, !readable(file.handle), kLengthWaitSeconds, locked);
     struct stat st {};
-    if (!file.isOpen() || fstat(file.handle, &st) != 0) return 0;
-    return static_cast<int64_t>(st.st_size);
+    const int result = fstat(file.handle, &st);
+    if (locked) unlockRange(file.handle, kAppendMutexOffset, 1);
+    return result == 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 
 std::string fileReadAt(const SharedFile& file, int64_t offset, int64_t length, int location) {
@@ -208,9 +253,10 @@ int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location)
     const int flags = fcntl(file.handle, F_GETFL);
     if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) fail(EBADF, file.path, location);
     // Every appender of every node takes the same byte as a mutex, whatever its open mode.
-    const int lockError = lockRange(file.handle, kAppendMutexOffset, 1, true);
+    bool locked = false;
+    const int lockError = takeMutex(file.handle, true, kLockWaitSeconds, locked);
     if (lockError == EAGAIN || lockError == EACCES) fail(lockError, file.path, location);
-    const bool locked = lockError == 0;
+    const bool serialised = lockError == 0;
 
     struct stat before {};
     const bool sized = fstat(file.handle, &before) == 0;
@@ -235,7 +281,7 @@ int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location)
         error = writeFully(file.handle, bytes, landed, true);
     }
     // A failed append (disk full) leaves no torn piece behind for the next reader.
-    if (error && locked && sized) {
+    if (error && serialised && sized) {
         struct stat now {};
         if (fstat(file.handle, &now) == 0 && now.st_size > before.st_size) {
             [[maybe_unused]] int ignored = ftruncate(file.handle, before.st_size);
@@ -255,11 +301,15 @@ void fileLock(const SharedFile& file, int64_t offset, int64_t length, int locati
         throw RunTimeError(kPermissionDenied, location, file.path + ": locked by another node");
     }
     if (error) fail(error, file.path, location);
+    if (coversMutex(static_cast<off_t>(offset), static_cast<off_t>(length)) && !holdsTail(file.handle)) {
+        handlesHoldingTail.push_back(file.handle);
+    }
 }
 
 void fileUnlock(const SharedFile& file, int64_t offset, int64_t length) {
     if (!file.isOpen() || offset < 0 || length < 0) return;
     unlockRange(file.handle, static_cast<off_t>(offset), static_cast<off_t>(length));
+    if (coversMutex(static_cast<off_t>(offset), static_cast<off_t>(length))) forgetTail(file.handle);
 }
 
 bool fileExists(const std::string& path) {

@@ -1,7 +1,6 @@
 """Waiting for the caller and the sysop: time-outs, the time limit, hang-ups,
 the sysop's keys on the status line, file display and terminal detection."""
 
-import os
 import time
 import unittest
 

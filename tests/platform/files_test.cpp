@@ -159,6 +159,26 @@ TEST_F(Files, TwoProcessesAppendingLoseNothing) {
     }
 }
 
+TEST_F(Files, LengthNeverShowsHalfAnAppend) {
+    // Appends of 52-byte records cross page boundaries, where the file grows in two steps.
+    const std::string path = at("usr.dat");
+    touch(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        SharedFile f = fileOpen(path, OpenMode::ReadWrite);
+        for (int i = 0; i < 4000; ++i) fileAppend(f, std::string(52, 'r'));
+        _exit(0);
+    }
+    SharedFile f = fileOpen(path, OpenMode::ReadWrite);
+    int torn = 0;
+    while (waitpid(child, nullptr, WNOHANG) == 0) {
+        if (fileLength(f) % 52 != 0) ++torn;
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(fileLength(f), 4000 * 52);
+    fileClose(f);
+}
+
 TEST_F(Files, AtomicWriteReplacesWholeAndKeepsMode) {
     const std::string path = at("top.txt");
     touch(path, "old contents");
