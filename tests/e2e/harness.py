@@ -161,6 +161,8 @@ class DoorError(AssertionError):
 class Door:
     """One run of the binary under a pty."""
 
+    _runs = 0
+
     def __init__(self, workdir, args, local=False, faketime=None, env=None,
                  answer_cpr=True, binary=None):
         self.workdir = workdir
@@ -176,7 +178,8 @@ class Door:
             self._decode = lambda data: data.decode("cp437")
         self.exit_code = None
         self.eof = False
-        self.stderr_path = os.path.join(workdir, ".door-stderr")
+        Door._runs += 1
+        self.stderr_path = os.path.join(workdir, ".door-stderr.%d" % Door._runs)
         self.time_file = None
 
         child_env = dict(os.environ)
@@ -567,13 +570,19 @@ class DoorCase:
         self.doors = []
 
     def tearDown(self):
+        reports = []
         for door in self.doors:
             door.close()
+            err = door.stderr()
+            if "Sanitizer" in err or "runtime error:" in err:
+                reports.append(err[-3000:])
         if os.environ.get("KESTRON_E2E_KEEP"):
             print("kept", self.dir)
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
         super().tearDown()
+        if reports:
+            self.fail("the door's sanitizers reported:\n" + "\n".join(reports))
 
     def path(self, name):
         return os.path.join(self.dir, name)
