@@ -22,15 +22,13 @@ constexpr int kLineLocation = 200;
 
 GameLines configuredLines = defaultGameLines();
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 int64_t wholeNumber(const GameLines& lines, int g) {
-    double value = std::round(leadingNumber(lines[g]));
-    if (!(value >= -32768 && value <= 32767))
+    const int64_t value = numberValue(lines[g]);
+    if (value < -32768 || value > 32767)
         throw RunTimeError(kOverflow, kLineLocation + g,
                            "configuration game line " + std::to_string(g) +
                                ": number does not fit 16 bits");
-    return static_cast<int64_t>(value);
+    return value;
 }
 
 std::string trimRight(std::string text) {
@@ -49,30 +47,6 @@ void reportInvalidDeductions() {
 
 }  // namespace
 
-double leadingNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    std::string number = text.substr(start, i - start);
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < text.size() && isDigit(text[j])) {
-            while (j < text.size() && isDigit(text[j])) ++j;
-            std::string exponent = text.substr(i + 1, j - i - 1);
-            number += "e" + exponent;
-        }
-    }
-    return std::strtod(number.c_str(), nullptr);
-}
 
 GameLines defaultGameLines() {
     GameLines lines;

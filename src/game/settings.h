@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include "bbs/text_number.h"
 #include "game/game_state.h"
 
 namespace kestron {
@@ -12,10 +13,6 @@ using GameLines = std::array<std::string, kGameLineCount + 1>;  // [1..40]
 
 extern const std::array<int64_t, 13> kDefaultDeductions;  // slots [2..12]
 extern const char* const kNoLimit;                        // "000=00/00"
-
-// The leading numeric value of a text: blanks skipped, the longest decimal
-// prefix (sign, digits, point, exponent); 0 when there is none.
-double leadingNumber(const std::string& text);
 
 // The lines that give every setting its default (no configuration file).
 GameLines defaultGameLines();

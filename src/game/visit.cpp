@@ -10,8 +10,7 @@ namespace kestron {
 
 namespace {
 int64_t fieldNumber(const std::string& line, size_t from, size_t length) {
-    double value = std::round(leadingNumber(line.substr(from, length)));
-    return std::isfinite(value) ? static_cast<int64_t>(value) : 0;
+    return numberValue(std::string_view(line).substr(std::min(from, line.size()), length));
 }
 }  // namespace
 

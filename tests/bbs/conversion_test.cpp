@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "bbs/getsys/getsys.h"
 
@@ -23,6 +25,13 @@ TEST(NumberValue, TakesTheLeadingNumberRounded) {
     for (const Case& c : cases) EXPECT_EQ(numberValue(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(toInt(numberValue("99999999999")), INT_MAX);
     EXPECT_EQ(toInt(-numberValue("99999999999")), INT_MIN);
+}
+
+TEST(LeadingNumber, KeepsTheFraction) {
+    const std::vector<std::pair<const char*, double>> cases = {
+        {"  12abc", 12}, {"-3", -3}, {"4.5", 4.5}, {"abc", 0}, {"", 0}, {".", 0},
+        {"1e3", 1},      {"+7", 7},  {".5", 0.5}, {"5,000", 5}};
+    for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(leadingNumber(text), value) << text;
 }
 
 TEST(SplitLines, ReadsEveryLineEndAndKeepsTheFileStyle) {

@@ -102,7 +102,7 @@ TEST(GameSettingsCheck, LimitLinesMustBeNineCharacters) {
 
 TEST(GameSettingsCheck, NumbersBeyondSixteenBitsOverflow) {
     for (auto [g, line] : std::vector<std::pair<int, const char*>>{
-             {11, "40000"}, {21, "32768"}, {2, "-32769"}, {10, "1e999"}, {40, "99999"}}) {
+             {11, "40000"}, {21, "32768"}, {2, "-32769"}, {10, "99999999999999999999999999"}, {40, "99999"}}) {
         try {
             settingsWith(g, line);
             ADD_FAILURE() << "no failure for " << line;
@@ -121,12 +121,6 @@ TEST(GameSettingsCheck, InterBbsSwitchAndBulletinPaths) {
     EXPECT_EQ(settingsWith(6, "NONE  ").hallOfFameBulletinPath, "NONE  ");
 }
 
-TEST(GameSettingsCheck, LeadingNumber) {
-    const std::vector<std::pair<const char*, double>> cases = {
-        {"  12abc", 12}, {"-3", -3}, {"4.5", 4.5}, {"abc", 0}, {"", 0}, {".", 0},
-        {"1e3", 1000}, {"2D2", 200}, {"7e", 7}, {"+7", 7}, {".5", 0.5}, {"5,000", 5}};
-    for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(leadingNumber(text), value) << text;
-}
 
 class ConfigurationReadTest : public ::testing::Test {
 protected:

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs/text_number.h"
+
 namespace kestron {
 
 // The drop file as it was read, so that the write-back keeps what the door does
@@ -45,11 +47,6 @@ void readTriBbsSys();
 void readPcboardSys();
 void readUsersSys();
 
-// Leading numeric value (blanks skipped, optional sign, digits, decimal point),
-// rounded to the nearest whole number (halves to even); 0 when there is none.
-// Saturates at the int64 limits instead of overflowing.
-int64_t numberValue(std::string_view text);
-int toInt(int64_t value);  // saturating narrowing for the int fields
 std::string trimBlanks(std::string_view text);
 std::string upperCase(std::string_view text);  // a-z only; code page 437 letters stay
 bool endsWith(std::string_view text, std::string_view tail);
