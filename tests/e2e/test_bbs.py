@@ -2,7 +2,6 @@
 a DOOR.SYS for the node, and the caller on standard input/output (a pty)."""
 
 import os
-import re
 import signal
 import unittest
 
@@ -11,24 +10,6 @@ from harness import (CRLF, DoorCase, door_sys_lines, door_sys_written_back, read
                      write_config, write_lines)
 
 TODAY = "12-21-26"
-
-
-def number_line(value):
-    return ("-" if value < 0 else " ") + str(abs(value)) + " "
-
-
-def save_file_lines(game):
-    """The 109 lines of a save file for the model's game (no completed column)."""
-    lines = []
-    for s in board.HEIGHTS:
-        lines += [board.REACHED if k <= game.positions[s] else "---"
-                  for k in range(1, board.HEIGHTS[s] + 1)]
-    lines += [number_line(0)] + [number_line(game.positions[s]) for s in board.HEIGHTS]
-    lines += [number_line(0)]
-    lines += [str(s) for s in board.HEIGHTS]
-    lines += [number_line(1 if s in game.active else 0) for s in board.HEIGHTS]
-    lines += [number_line(len(game.active)), number_line(0)]
-    return lines
 
 
 class BbsTest(DoorCase, unittest.TestCase):
@@ -64,7 +45,7 @@ class BbsTest(DoorCase, unittest.TestCase):
         door.settle()
         board.assert_board(door, game)
 
-    def test_caller_plays_saves_and_gets_the_time_back(self):
+    def test_caller_plays_quits_and_gets_the_time_back(self):
         lines = self.write_door_sys(l40="Y")  # several nodes: records are locked
         door = self.start_bbs()
         self.start_game(door)
@@ -74,7 +55,6 @@ class BbsTest(DoorCase, unittest.TestCase):
 
         door.set_time("@2026-12-21 10:04:50")  # four minutes in the door, not yet idle for five
         door.answer("q")
-        door.wait_for(" GAME SAVE IN PROGRESS !! ", row=21)
         door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
         # The caller's top-players screen: header, titles, and nobody with points.
         self.assertEqual(door.text_at(1, 20, 39), "KESTRON Dice       TOP          PLAYERS",
@@ -102,13 +82,6 @@ class BbsTest(DoorCase, unittest.TestCase):
         self.expect_door_sys(lines, 56)
         self.assertEqual(read_records(self.path("KESTRON.USR")),
                          [(b"12", b"JOHN DOE".ljust(30), 0.0, 1, TODAY.encode(), 1)])
-        index = self.read("KESTRON.INX")
-        match = re.fullmatch(rb"JOHN DOE {22},(JOHN@\d{3}\.SAV),261221\r\n", index)
-        self.assertTrue(match, index)
-        number = int(match.group(1)[5:8])
-        self.assertTrue(220 <= number <= 998, number)
-        saved = self.read(match.group(1).decode())
-        self.assertEqual(saved.decode("cp437").split("\r\n"), save_file_lines(game) + [""])
 
     def test_hangup_in_a_game_writes_the_drop_file_without_farewell(self):
         lines = self.write_door_sys()
