@@ -12,7 +12,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 mode="${2:-local}"
-binary="${3:-${KESTRON_BINARY:-$top/build-e2e/kestron}}"
+binary="${3:-${KESTRON_BINARY:-$top/build/kestron}}"
 [ -x "$binary" ] || { echo "no kestron binary at $binary (build it or pass its path)" >&2; exit 1; }
 
 exec /usr/bin/python3 - "$seconds" "$mode" "$binary" "$top/tests/e2e" <<'EOF'
