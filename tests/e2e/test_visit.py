@@ -26,11 +26,11 @@ class VisitTest(DoorCase, unittest.TestCase):
         self.assertEqual(shown, want, door.dump())
 
     def assert_listing(self, door, entries):
-        """The top-players screen lists entries (name, score, date) from the third
-        row under its column titles (row 7 of the caller's screen; the local copy
-        is one row higher once the prompt row has been cleared)."""
-        door.wait_for(" Press (ENTER) to Continue ", row=23)
+        """The top-players screen lists entries (name, score, date) from the fourth
+        row under its column titles (row 7)."""
+        # The titles first: the prompt of the screen before may still be on row 23.
         door.wait_for("Player's Name                     Score     Last  Play")
+        door.wait_for(" Press (ENTER) to Continue ", row=23)
         titles, column = door.find("Player's Name")
         self.assertEqual(column, 13, door.dump())
         for row, (name, score, date) in enumerate(entries, start=titles + 4):
