@@ -8,4 +8,6 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRON_TEST
 cmake --build "$top/build" -j"$(nproc)" --target kestron >/dev/null
 mkdir -p "$top/play"
 cd "$top/play"
+# Sample instructions, for the sysop to rewrite; an edited copy is kept.
+[ -e KESTRON.INS ] || cp "$top/config/KESTRON.INS" .
 exec "$top/build/kestron" "$top/config/KESTRON.CFG" LOCAL
