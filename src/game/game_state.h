@@ -24,7 +24,8 @@ struct GameState {
 };
 
 struct VisitState {
-    std::string playerKey;     // userName upper-cased, first 30 characters, blank-padded to 30
+    std::string playerKey;     // userName upper-cased, first 30 characters, blank-padded to 30,
+                               // control bytes as "?" (makePlayerKey)
     std::string firstNameKey;
     int gamesAllowed = 0;
     int gameMinutes = 0;
@@ -35,7 +36,6 @@ struct VisitState {
     bool followOnGame = false;
     bool loadedGame = false;
     bool timedOut = false;
-    bool jackpotOpened = false;  // the pool has been brought to its floor this visit
 };
 
 struct GameSettings {

@@ -92,7 +92,6 @@ void openJackpot() {
     changePool([](double& pool) {
         if (pool < kPoolFloor) pool = kPoolFloor;
     });
-    visitState.jackpotOpened = true;
 }
 
 double readJackpot() {

@@ -42,6 +42,22 @@ void showScores() {
     }
 }
 
+// The answers both keys of the prompt take alike: a time-out or "Q" saves and
+// quits, "R" redraws the board. True when the prompt is to be asked again.
+bool isSharedAnswer(const std::string& answer) {
+    if (answer == "-1") {
+        visitState.timedOut = true;
+        saveAndQuit();
+    }
+    if (answer == "Q") {
+        rebuildScoreTable(RebuildMode::TableOnly);
+        saveAndQuit();
+    }
+    if (answer != "R") return false;
+    refreshScreen();
+    return true;
+}
+
 Step promptOnce() {
     putAt("({Q{)uit  ({R{)efresh Screen  ({S{)cores  ({I{)nstructions", 11, 0, 21, 1, 0, 1);
     putAt("Choose a Pair of Dice:" + std::string(24, ' '), 13, 0, 19, 9);
@@ -49,10 +65,7 @@ Step promptOnce() {
     putAt("", 15, 0, 19, 33);
 
     std::string answer = promptKey();
-    if (answer == "-1") {
-        visitState.timedOut = true;
-        saveAndQuit();
-    }
+    if (isSharedAnswer(answer)) return Step::AskAgain;
     if (answer == "I") {
         showTextFile(kInstructionsFile, 1, 1);
         refreshScreen();
@@ -63,31 +76,12 @@ Step promptOnce() {
         refreshScreen();
         return Step::AskAgain;
     }
-    if (answer == "R") {
-        refreshScreen();
-        return Step::AskAgain;
-    }
-    if (answer == "Q") {
-        rebuildScoreTable(RebuildMode::TableOnly);
-        saveAndQuit();
-    }
     int first = dieNumberOf(answer);
     if (first < 1 || first > 4) return Step::AskAgain;
 
     putAt(" and ", 15, 4, 19, 35);
     answer = promptKey();
-    if (answer == "-1") {
-        visitState.timedOut = true;
-        saveAndQuit();
-    }
-    if (answer == "R") {
-        refreshScreen();
-        return Step::AskAgain;
-    }
-    if (answer == "Q") {
-        rebuildScoreTable(RebuildMode::TableOnly);
-        saveAndQuit();
-    }
+    if (isSharedAnswer(answer)) return Step::AskAgain;
     int second = dieNumberOf(answer);
     if (second < 1 || second > 4 || second == first) return Step::AskAgain;
 

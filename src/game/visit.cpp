@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bbs/printable_name.h"
 #include "game/settings.h"
 #include "game/text_out.h"
 
@@ -15,13 +16,13 @@ int64_t fieldNumber(const std::string& line, size_t from, size_t length) {
 }  // namespace
 
 std::string makePlayerKey(const std::string& userName) {
-    std::string key = upperCase(userName.substr(0, kPlayerKeyLength));
+    std::string key = upperCase(printableName(userName.substr(0, kPlayerKeyLength)));
     key.resize(kPlayerKeyLength, ' ');
     return key;
 }
 
 std::string makeFirstNameKey(const std::string& userName) {
-    std::string name = upperCase(userName);
+    std::string name = upperCase(printableName(userName));
     size_t blank = name.find(' ');
     if (blank == std::string::npos || blank == 0) return name;
     return name.substr(0, blank);

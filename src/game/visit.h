@@ -9,10 +9,11 @@ namespace kestron {
 
 constexpr int kPlayerKeyLength = 30;
 
-// The first 30 characters of the name, upper-cased, blank-padded to 30.
+// The first 30 characters of the name, upper-cased, blank-padded to 30, with
+// control bytes replaced (printableName): the key is stored and shown to others.
 std::string makePlayerKey(const std::string& userName);
 // The upper-cased name up to its first blank, when that blank is not the first
-// character; otherwise the whole upper-cased name.
+// character; otherwise the whole upper-cased name. Control bytes replaced as above.
 std::string makeFirstNameKey(const std::string& userName);
 
 struct DailyLimits {

@@ -1,8 +1,6 @@
 // Draws the console on the sysop's terminal (standard output) in UTF-8: only
 // the cells that changed since the last drawing, top-left, clipped to the terminal.
 #include <array>
-#include <cerrno>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include "platform/console_model.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/line_io.h"
 #include "platform/platform_internal.h"
 
 namespace kestron::platform {
@@ -51,22 +50,10 @@ void forgetDrawn() {
     view.dirty = true;
 }
 
+// Bounded: a terminal that stops taking output (a dead remote session) is let go
+// instead of holding the node, and after a hang-up it is waited for only briefly.
 bool writeTerminal(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&p, 1, 1000) <= 0 && errno != EINTR) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return writeAllBounded(STDOUT_FILENO, bytes, nullptr, nullptr, true) == IoResult::Ok;
 }
 
 void send(const std::string& bytes) {

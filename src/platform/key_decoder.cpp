@@ -1,6 +1,5 @@
 #include "platform/key_decoder.h"
 
-#include <cctype>
 #include <term.h>
 #include <unistd.h>
 
@@ -151,8 +150,10 @@ size_t decodeKey(std::string_view input, bool complete, const KeySequences& sequ
         }
         if (!complete) return 0;
     }
-    if (std::isalpha(static_cast<unsigned char>(second))) {
-        key = extended(kLetterScan[std::tolower(static_cast<unsigned char>(second)) - 'a']);
+    // ASCII letters only, whatever the locale: the table has 26 entries.
+    const char letter = (second >= 'A' && second <= 'Z') ? static_cast<char>(second - 'A' + 'a') : second;
+    if (letter >= 'a' && letter <= 'z') {
+        key = extended(kLetterScan[letter - 'a']);
         return 2;
     }
     key = "\x1b";

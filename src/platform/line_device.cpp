@@ -59,16 +59,11 @@ public:
     bool dataWaiting() override {
         if (carrierLost()) return false;
         fill();
-        return !lost_ && position_ < buffer_.size();
+        return !lost_ && !received_.empty();
     }
     int readByte() override {
         if (!dataWaiting()) return 0;
-        const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
-        if (position_ == buffer_.size()) {
-            buffer_.clear();
-            position_ = 0;
-        }
-        return byte;
+        return received_.take();
     }
     bool carrierLost() override {
         if (fd_ < 0) return true;
@@ -80,8 +75,7 @@ public:
     }
     void flushInput() override {
         if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
-        buffer_.clear();
-        position_ = 0;
+        received_.clear();
     }
     int descriptor() const override { return fd_; }
     bool reopen() override {
@@ -93,7 +87,7 @@ public:
 private:
     void fill() {
         if (fd_ < 0 || lost_) return;
-        if (readAvailable(fd_, buffer_, false) != IoResult::Ok) lost_ = true;
+        if (received_.fill(fd_, false) != IoResult::Ok) lost_ = true;
     }
     void shut(bool final) {
         if (fd_ < 0) return;
@@ -106,16 +100,14 @@ private:
         }
         ::close(fd_);
         fd_ = -1;
-        buffer_.clear();
-        position_ = 0;
+        received_.clear();
     }
 
     std::string path_;
     int fd_ = -1;
     bool haveOriginal_ = false;
     termios original_{};
-    std::string buffer_;
-    size_t position_ = 0;
+    ReceiveBuffer received_;
     bool lost_ = false;
 };
 

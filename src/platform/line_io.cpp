@@ -14,16 +14,20 @@ namespace {
 // A peer that takes nothing for this long is treated as gone, so a dead
 // connection can never hold the node.
 constexpr int kStallLimitMs = 30000;
+// After a hang-up the BBS soon kills the door: the exit must not wait on output.
+constexpr int kStallAfterHangupMs = 500;
 constexpr int kPollSliceMs = 100;
 // Small pieces: after POLLOUT a blocking descriptor takes this much without waiting.
 constexpr size_t kPiece = 256;
 
 }  // namespace
 
-IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void*), void* context) {
+IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void*), void* context,
+                         bool finishAfterHangup) {
     int stalledMs = 0;
     while (!bytes.empty()) {
-        if (hangupSignalReceived()) return IoResult::Gone;
+        const bool hungUp = hangupSignalReceived();
+        if (hungUp && !finishAfterHangup) return IoResult::Gone;
         pollfd p{fd, POLLOUT, 0};
         const int ready = poll(&p, 1, kPollSliceMs);
         if (ready < 0) {
@@ -32,7 +36,7 @@ IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void
         }
         if (ready == 0) {
             stalledMs += kPollSliceMs;
-            if (stalledMs >= kStallLimitMs) return IoResult::Gone;
+            if (stalledMs >= (hungUp ? kStallAfterHangupMs : kStallLimitMs)) return IoResult::Gone;
             if (stillThere && !stillThere(context)) return IoResult::Gone;
             continue;
         }
@@ -49,8 +53,24 @@ IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void
     return IoResult::Ok;
 }
 
-IoResult readAvailable(int fd, std::string& buffer, bool endOfFileIsGone) {
-    for (;;) {
+int ReceiveBuffer::take() {
+    if (empty()) return 0;
+    const unsigned char byte = static_cast<unsigned char>(bytes[position++]);
+    if (empty()) clear();
+    return byte;
+}
+
+void ReceiveBuffer::clear() {
+    bytes.clear();
+    position = 0;
+}
+
+IoResult ReceiveBuffer::fill(int fd, bool endOfFileIsGone) {
+    if (position >= kLimit) {  // drop what was taken, so a steady stream stays bounded
+        bytes.erase(0, position);
+        position = 0;
+    }
+    while (bytes.size() - position < kLimit) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, 0);
         if (ready < 0) {
@@ -59,11 +79,12 @@ IoResult readAvailable(int fd, std::string& buffer, bool endOfFileIsGone) {
         }
         if (ready == 0) return IoResult::Ok;
         if (p.revents & POLLNVAL) return IoResult::Gone;
-        char chunk[4096];
-        const ssize_t n = read(fd, chunk, sizeof chunk);
+        char chunk[kLimit];
+        const size_t room = kLimit - (bytes.size() - position);
+        const ssize_t n = read(fd, chunk, room);
         if (n > 0) {
-            buffer.append(chunk, static_cast<size_t>(n));
-            if (static_cast<size_t>(n) < sizeof chunk) return IoResult::Ok;
+            bytes.append(chunk, static_cast<size_t>(n));
+            if (static_cast<size_t>(n) < room) return IoResult::Ok;
             continue;
         }
         if (n == 0) {
@@ -77,6 +98,7 @@ IoResult readAvailable(int fd, std::string& buffer, bool endOfFileIsGone) {
         }
         return IoResult::Gone;
     }
+    return IoResult::Ok;
 }
 
 }  // namespace kestron::platform

@@ -1,4 +1,4 @@
-// Descriptor helpers shared by the line drivers.
+// Descriptor helpers shared by the line drivers and the sysop terminal's view.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -9,12 +9,28 @@ namespace kestron::platform {
 enum class IoResult { Ok, Gone };
 
 // Writes all bytes to a descriptor (blocking or not), waiting for room with a
-// bounded poll. Gives up (Gone) on a write error, on a hang-up signal, when
-// stillThere() says the carrier left, or after a long stretch without progress.
-IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void*), void* context);
+// bounded poll. Gives up (Gone) on a write error, when stillThere() says the
+// carrier left, or after a long stretch without progress. On a hang-up signal it
+// stops at once, or with finishAfterHangup (the sysop's terminal, which is still
+// there) it goes on while the descriptor takes bytes and gives up after a short stall.
+IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void*), void* context,
+                         bool finishAfterHangup = false);
 
-// Reads what is waiting without blocking: appends to buffer. Gone on end of
-// file (when endOfFileIsGone), a hang-up or a read error other than "try again".
-IoResult readAvailable(int fd, std::string& buffer, bool endOfFileIsGone);
+// Bytes received from a line and not yet taken by the door. It holds a bounded
+// number of unread bytes; the rest waits in the kernel, so a caller who floods
+// the line neither grows memory without end nor keeps the door reading.
+struct ReceiveBuffer {
+    static constexpr size_t kLimit = 4096;
+
+    bool empty() const { return position >= bytes.size(); }
+    int take();  // 0..255; 0 when empty
+    void clear();
+    // Reads what is waiting without blocking. Gone on end of file (when
+    // endOfFileIsGone), a hang-up or a read error other than "try again".
+    IoResult fill(int fd, bool endOfFileIsGone);
+
+    std::string bytes;
+    size_t position = 0;
+};
 
 }  // namespace kestron::platform

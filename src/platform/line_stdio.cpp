@@ -61,25 +61,24 @@ public:
     }
     bool dataWaiting() override {
         fill();
-        return !lost_ && position_ < buffer_.size();
+        return !lost_ && !received_.empty();
     }
     int readByte() override {
         if (!dataWaiting()) return 0;
-        const unsigned char byte = static_cast<unsigned char>(buffer_[position_++]);
-        if (position_ == buffer_.size()) {
-            buffer_.clear();
-            position_ = 0;
-        }
-        return byte;
+        return received_.take();
     }
     bool carrierLost() override {
-        if (!lost_ && position_ >= buffer_.size()) fill();
+        if (!lost_ && received_.empty()) fill();
         return lost_;
     }
     void flushInput() override {
-        fill();
-        buffer_.clear();
-        position_ = 0;
+        // What is waiting now, in bounded rounds: a flooding caller cannot keep it going.
+        for (int round = 0; round < 16 && !lost_; ++round) {
+            fill();
+            const bool full = received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit;
+            received_.clear();
+            if (!full) break;
+        }
     }
     int descriptor() const override { return lost_ ? -1 : STDIN_FILENO; }
     bool reopen() override { return !carrierLost(); }
@@ -87,7 +86,7 @@ public:
 private:
     void fill() {
         if (lost_) return;
-        if (readAvailable(STDIN_FILENO, buffer_, true) != IoResult::Ok) lost_ = true;
+        if (received_.fill(STDIN_FILENO, true) != IoResult::Ok) lost_ = true;
     }
     static void saveAndRaw(SavedMode& saved, int fd) {
         if (!isatty(fd) || tcgetattr(fd, &saved.mode) != 0) return;
@@ -105,8 +104,7 @@ private:
 
     SavedMode input_;
     SavedMode output_;
-    std::string buffer_;
-    size_t position_ = 0;
+    ReceiveBuffer received_;
     bool lost_ = false;
 };
 

@@ -40,6 +40,27 @@ void handTerminalTo(pid_t group) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Waits for the shell. A hang-up ends it (as the terminal's hang-up would): the
+// BBS kills the door soon after, and the drop file must be written back first.
+void waitForShell(pid_t child, bool ownGroup) {
+    int status = 0;
+    for (;;) {
+        if (hangupSignalReceived()) break;
+        if (waitpid(child, &status, 0) == child) return;
+        if (errno != EINTR) return;
+    }
+    const pid_t target = ownGroup ? -child : child;
+    kill(target, SIGHUP);
+    kill(target, SIGCONT);  // a stopped job would never see the hang-up
+    for (int waited = 0; waited < 10; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child) return;
+        usleep(100 * 1000);
+    }
+    kill(target, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 int systemMajorVersion() { return 7; }
@@ -94,9 +115,7 @@ bool runSysopShell() {
             setpgid(child, child);
             handTerminalTo(child);
         }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        waitForShell(child, jobControl);
         if (jobControl) handTerminalTo(getpgrp());
     }
     consoleResume();

@@ -3,16 +3,16 @@
 #include "records/hall_of_fame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <system_error>
 
 #include "bbs/caller_info.h"
+#include "bbs/printable_name.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
+#include "records/score_listing.h"
 #include "records/top_players.h"
 #include "terminal/boxit.h"
 #include "terminal/display.h"
@@ -51,12 +51,6 @@ std::string closedMonthYear() {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", year);
     return text;
-}
-
-std::string scoreDigits(double score) {
-    char digits[400];
-    auto result = std::to_chars(digits, digits + sizeof digits, score, std::chars_format::fixed);
-    return result.ec == std::errc{} ? std::string(digits, result.ptr) : std::string("0");
 }
 
 std::string dottedName(const std::string& name) {
@@ -107,7 +101,7 @@ void writeHallOfFame() {
     for (int64_t first = 1; first <= count && !found; first += 4096) {
         auto batch = readPlayerRecords(first, std::min<int64_t>(4096, count - first + 1));
         for (auto& candidate : batch) {
-            if (trimRight(candidate.playerName) == winner) {
+            if (trimRight(printableName(candidate.playerName)) == winner) {
                 record = std::move(candidate);
                 found = true;
                 break;
@@ -118,10 +112,10 @@ void writeHallOfFame() {
     if (!found) return;
 
     const std::string year = closedMonthYear();
-    const std::string dotted = dottedName(record.playerName);
+    const std::string dotted = dottedName(printableName(record.playerName));
     std::string digits = scoreDigits(usableScore(record.score));
     if (digits.size() < 8) digits.insert(0, 8 - digits.size(), ' ');
-    const std::string label = record.monthTag + "/" + year;
+    const std::string label = printableName(record.monthTag) + "/" + year;
     const std::string entry = label + "  " + dotted + " " + digits;
 
     const std::string bbsLine = centred(callerInfo.bbsName);

@@ -162,12 +162,6 @@ std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count) {
     return records;
 }
 
-void readPlayerRecord(int64_t number) {
-    if (number < 1) throw RunTimeError(kBadRecordNumber, kLocationRead, kPlayerFileName);
-    playerBuffer = readPlayerRecords(number, 1).front();
-    playerBufferNumber = number;
-}
-
 void writePlayerRecord(int64_t number) {
     ensureOpen();
     if (number < 1) throw RunTimeError(kBadRecordNumber, kLocationWrite, kPlayerFileName);
@@ -248,6 +242,16 @@ void createCallerRecord() {
     applyCarryOver();
 }
 
+// The counted game is written before it begins; the carry-over may still leave
+// the caller over the limit.
+void storeCountedGame() {
+    writePlayerRecord(playerBufferNumber);
+    closePlayerFile();
+    gameBegins();
+    applyCarryOver();
+    if (playerBuffer.gamesToday > visitState.gamesAllowed) refuseGame();
+}
+
 // The caller's record is in playerBuffer and the file is open.
 void countGameOrRefuse() {
     const std::string today = recordDateToday();
@@ -258,11 +262,7 @@ void countGameOrRefuse() {
         if (sameDay && playerBuffer.gamesToday < visitState.gamesAllowed) {
             playerBuffer.gamesToday += 1;
             playerBuffer.gamesThisMonth += 1;
-            writePlayerRecord(playerBufferNumber);
-            closePlayerFile();
-            gameBegins();
-            applyCarryOver();
-            if (playerBuffer.gamesToday > visitState.gamesAllowed) refuseGame();
+            storeCountedGame();
             return;
         }
         if (sameDay) {
@@ -275,11 +275,7 @@ void countGameOrRefuse() {
         playerBuffer.gamesThisMonth += 1;
         playerBuffer.lastPlayDate = today;
         playerBuffer.gamesToday = 1;
-        writePlayerRecord(playerBufferNumber);
-        closePlayerFile();
-        gameBegins();
-        applyCarryOver();
-        if (playerBuffer.gamesToday > visitState.gamesAllowed) refuseGame();
+        storeCountedGame();
         return;
     }
 }

@@ -21,7 +21,6 @@ int64_t playerRecordCount();
 // Reads records first..first+count-1 in one transfer (under one lock over them
 // when record locking is on).
 std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count);
-void readPlayerRecord(int64_t number);   // into playerBuffer
 void writePlayerRecord(int64_t number);  // from playerBuffer
 // Adds playerBuffer as a new record at the end; returns its record number.
 int64_t appendPlayerRecord();

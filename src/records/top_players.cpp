@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "bbs/caller_info.h"
+#include "bbs/printable_name.h"
 #include "game/game_state.h"
 #include "platform/files.h"
 #include "records/player_file.h"
@@ -70,11 +71,15 @@ bool endsListing(const std::string& name, double score) {
     return name.rfind("..", 0) == 0 || score == 0;
 }
 
-std::string scoreField(double score) {
+std::string scoreDigits(double score) {
+    // Room for the largest double written out in full.
     char digits[400];
     auto result = std::to_chars(digits, digits + sizeof digits, score, std::chars_format::fixed);
-    std::string text = " ";
-    if (result.ec == std::errc{}) text.append(digits, result.ptr);
+    return result.ec == std::errc{} ? std::string(digits, result.ptr) : std::string("0");
+}
+
+std::string scoreField(double score) {
+    std::string text = " " + scoreDigits(score);
     if (text.size() < 7) text.insert(0, 7 - text.size(), ' ');
     return text;
 }
@@ -100,10 +105,11 @@ void rebuildScoreTable(RebuildMode mode) {
                 record.score = playerBuffer.score;
                 credited = true;
             }
-            table.tableName.push_back(std::move(record.playerName));
-            // Damaged scores rank and list as 0; the record itself is left alone.
+            // Damaged names, dates and scores list harmlessly; the record itself is
+            // left alone.
+            table.tableName.push_back(printableName(std::move(record.playerName)));
             table.tableScore.push_back(usableScore(record.score));
-            table.tableDate.push_back(std::move(record.lastPlayDate));
+            table.tableDate.push_back(printableName(std::move(record.lastPlayDate)));
         }
     }
     closePlayerFile();

@@ -17,6 +17,9 @@ namespace kestron {
 namespace {
 
 constexpr auto kAttemptWait = std::chrono::seconds(2);
+// A cursor report is a dozen bytes; past this much the reply is noise, and a
+// caller who floods the line must not hold the door here.
+constexpr size_t kReplyLimit = 256;
 
 // ESC [ row ; column R somewhere in what has arrived.
 bool holdsCursorReport(const std::string& bytes) {
@@ -37,7 +40,8 @@ bool holdsCursorReport(const std::string& bytes) {
 }
 
 void takeWaitingBytes(std::string& into) {
-    while (platform::lineDataWaiting()) into.push_back(static_cast<char>(platform::lineReadByte()));
+    while (into.size() < kReplyLimit && platform::lineDataWaiting())
+        into.push_back(static_cast<char>(platform::lineReadByte()));
     checkCarrierEvent();
 }
 
@@ -49,7 +53,7 @@ std::string collectReply() {
     std::string received;
     for (;;) {
         takeWaitingBytes(received);
-        if (holdsCursorReport(received)) break;
+        if (holdsCursorReport(received) || received.size() >= kReplyLimit) break;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;

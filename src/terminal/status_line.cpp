@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bbs/caller_info.h"
+#include "bbs/printable_name.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "terminal/sysop_console.h"
@@ -92,7 +93,7 @@ void drawCallerFace() {
     int column = putNodeField();
     const bool errorCorrecting = !caller.localMode && caller.errorCorrecting;
     column = putText(24, column,
-                     "(" + caller.baudRate + (errorCorrecting ? "E" : "") + ") " + caller.userName);
+                     "(" + caller.baudRate + (errorCorrecting ? "E" : "") + ") " + printableName(caller.userName));
     const std::string door = caller.doorName + caller.doorVersion;
     const int room = 79 - static_cast<int>(door.size());
     int doorColumn = room >= 0 ? room / 2 : (room - 1) / 2;  // rounded down

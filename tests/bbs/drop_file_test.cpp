@@ -219,6 +219,9 @@ const FormatCase kCases[] = {
      {}, 1},
 };
 
+// Failure messages and test listings show the case by its label.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.label; }
+
 class DropFileFormat : public BbsTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(DropFileFormat, ReadsItsFieldsAndWritesTheFileBack) {

@@ -68,6 +68,9 @@ struct SelectionCase {
     int completeAfter;
 };
 
+// Failure messages and test listings show the case by its name.
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
 class SelectionTest : public RulesTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(SelectionTest, MovesTheMarkers) {
@@ -169,6 +172,9 @@ struct MovesCase {
     std::array<int, 4> dice;
     int expected;
 };
+
+// Failure messages and test listings show the case by its name.
+void PrintTo(const MovesCase& c, std::ostream* os) { *os << c.name; }
 
 class MovesPossibleTest : public RulesTest, public ::testing::WithParamInterface<MovesCase> {};
 

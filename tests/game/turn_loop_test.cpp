@@ -55,6 +55,21 @@ TEST_F(TurnLoopTest, RefreshKeepsTheRollAndQuitBeforeAMoveSavesNothing) {
         EXPECT_EQ(screenText(dieTopRow(n) + 2, 57, 5), dieFaceRow(dice[n], 2)) << "die " << n;
 }
 
+TEST_F(TurnLoopTest, RefreshAndQuitAlsoWorkAsTheSecondKey) {
+    std::array<int, 5> dice = firstRoll(5);
+    play("1r" "2q");
+    EXPECT_EQ(gameState.dice, dice);
+    for (int c = 2; c <= 12; ++c) EXPECT_EQ(gameState.positions[c], 0) << c;
+    EXPECT_FALSE(gameState.moveMade);
+    EXPECT_FALSE(visitState.timedOut);
+    const std::string& sent = line->sent;
+    size_t frames = 0;
+    for (size_t at = sent.find(" K E S T R O N "); at != std::string::npos;
+         at = sent.find(" K E S T R O N ", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 2u) << "the board drawn at the start and once more by the refresh";
+}
+
 TEST_F(TurnLoopTest, UnusableAnswersAskAgainWithoutMoving) {
     std::array<int, 5> dice = firstRoll(11);
     // the same die twice, a die out of range, a letter, "S" and "0" as the second key

@@ -36,6 +36,9 @@ struct LimitCase {
     int carryOver;
 };
 
+// Failure messages and test listings show the case by its name.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class DailyLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(DailyLimitTest, Gives) {
@@ -76,6 +79,28 @@ TEST(VisitKeys, NameKeys) {
     EXPECT_EQ(makeFirstNameKey("Sysop"), "SYSOP");
     EXPECT_EQ(makeFirstNameKey(" Jo Smith"), " JO SMITH");
     EXPECT_EQ(makeFirstNameKey("J Smith"), "J");
+}
+
+// The key is stored in the shared player file and shown to other callers: control
+// bytes of a hostile name become '?', colour markers stay as plain characters.
+TEST(VisitKeys, HostileNamesGiveKeysWithoutControlBytes) {
+    struct {
+        std::string name;
+        std::string key;
+    } cases[] = {
+        {"Evil\x1b[2J", "EVIL?[2J"},
+        {std::string("Nul\0Name", 8), "NUL?NAME"},
+        {"Bell\x07\x7f\r\n", "BELL????"},
+        {"{Gold{ |Pink| @x@ ~`^", "{GOLD{ |PINK| @X@ ~`^"},
+        {std::string(29, 'a') + "\x1b[31m", std::string(29, 'A') + "?"},
+        {"Caf\x82 \xff", "CAF\x82 \xff"},
+    };
+    for (const auto& c : cases) {
+        std::string key = c.key;
+        key.resize(30, ' ');
+        EXPECT_EQ(makePlayerKey(c.name), key) << c.key;
+    }
+    EXPECT_EQ(makeFirstNameKey("Evil\x1b[2J Doe"), "EVIL?[2J");
 }
 
 TEST(VisitGameTime, MinutesLeft) {

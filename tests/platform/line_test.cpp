@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "platform/line_io.h"
 #include "platform/system.h"
 #include "support/memory_line.h"
 
@@ -231,6 +232,33 @@ TEST(DeviceLine, MissingDeviceFails) {
     EXPECT_FALSE(lineIsOpen());
     unsetenv("KESTRON_COM2");
     EXPECT_FALSE(lineOpenDevice(0));
+}
+
+// A caller who floods the line: the door holds a bounded amount, loses nothing,
+// and a steady stream does not grow the buffer.
+TEST(ReceiveBufferTest, FloodIsHeldBoundedAndReadInOrder) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    std::string sent;
+    for (int i = 0; i < 20000; ++i) sent += static_cast<char>(i * 7 % 251);
+    ASSERT_EQ(write(fds[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+
+    ReceiveBuffer buffer;
+    std::string got;
+    while (got.size() < sent.size()) {
+        ASSERT_EQ(buffer.fill(fds[0], true), IoResult::Ok);
+        ASSERT_FALSE(buffer.empty());
+        EXPECT_LE(buffer.bytes.size() - buffer.position, ReceiveBuffer::kLimit);
+        EXPECT_LE(buffer.bytes.size(), 2 * ReceiveBuffer::kLimit);
+        // Take a little per round while the sender keeps ahead.
+        for (int i = 0; i < 1000 && !buffer.empty(); ++i) got += static_cast<char>(buffer.take());
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(buffer.take(), 0);
+
+    close(fds[1]);
+    EXPECT_EQ(buffer.fill(fds[0], true), IoResult::Gone);  // end of file: the caller left
+    close(fds[0]);
 }
 
 TEST(CarrierEvent, RaisedOnlyWhileEnabledAndUntilCleared) {

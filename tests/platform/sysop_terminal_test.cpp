@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,12 @@
 
 namespace kestron::platform {
 namespace {
+
+double monotonic() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // Runs body on a pty of the given size as the door's terminal; returns the exit
 // code and everything the child drew.
@@ -95,6 +103,34 @@ TEST(SysopTerminal, OnlyChangedCellsAreRedrawn) {
     const std::string after = drawn.substr(drawn.find('\x01') + 1);
     EXPECT_EQ(after.find('A'), std::string::npos);
     EXPECT_NE(after.find("\x1b[5;8H\x1b[0;37;40mB"), std::string::npos);
+}
+
+// A sysop terminal that stops taking output (a dead remote session) must not hold
+// the door once the BBS hangs up: the view lets it go and the door goes on.
+TEST(SysopTerminal, StalledTerminalIsLetGoAfterAHangup) {
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        alarm(20);
+        installSignalHandlers();
+        consoleOpen(true);
+        waitForInput(0);
+        const pid_t self = getpid();
+        if (fork() == 0) {  // the BBS hangs up while the door is stuck drawing
+            usleep(300 * 1000);
+            kill(self, SIGHUP);
+            _exit(0);
+        }
+        for (int i = 0; i < 100000 && consoleAttached(); ++i) {
+            consoleWrite("\x1b[1;1f" + std::string(1900, static_cast<char>('A' + i % 26)));
+        }
+        wait(nullptr);
+        _exit(consoleAttached() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);  // the terminal is never read
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SysopTerminal, StdioDoorNeverDrawsOnTheCallersConnection) {
@@ -244,6 +280,38 @@ TEST(SysopShell, RunsOnlyWithATerminalAndGivesItBack) {
     const auto first = drawn.find("BEFORE");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(drawn.find("BEFORE", first + 1), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SysopShell, HangupEndsTheShellSoTheDoorCanLeave) {
+    char dir[] = "/tmp/kestron-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string script = std::string(dir) + "/shell.sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nsleep 30\n";  // the sysop is busy in the shell
+    }
+    chmod(script.c_str(), 0755);
+    std::string drawn;
+    const int code = onTerminal(25, 80, [&] {
+        setenv("SHELL", script.c_str(), 1);
+        installSignalHandlers();
+        consoleOpen(true);
+        keyboardOpen();
+        const pid_t self = getpid();
+        if (fork() == 0) {  // the BBS: the caller hung up
+            usleep(300 * 1000);
+            kill(self, SIGHUP);
+            _exit(0);
+        }
+        const double start = monotonic();
+        if (!runSysopShell()) return 1;
+        if (monotonic() - start > 5) return 2;
+        keyboardClose();
+        consoleClose();
+        return 0;
+    }, drawn);
+    EXPECT_EQ(code, 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -59,6 +59,18 @@ TEST_F(HallOfFameTest, LeaderIsAppendedUnderAHeaderWrittenOnce) {
     EXPECT_EQ(readBytes("HOF.ASC"), readBytes("MARHOF.ASC"));
 }
 
+TEST_F(HallOfFameTest, HostileLeaderNameIsEnteredWithoutControlBytes) {
+    writeBytes("KESTRON.USR",
+               encodeAll({makeRecord("EVIL\x1b[2J\x07", 800, 3, "01-01-80", 1, month_)}));
+    writeHallOfFame();
+    const std::string entry = std::string(17, ' ') + month_ + "/" + closedYear() +
+                              "  EVIL?[2J?" + std::string(21, '.') + " " + "     800\r\n";
+    const std::string plain = readBytes("MARHOF.ASC");
+    ASSERT_GE(plain.size(), entry.size());
+    EXPECT_EQ(plain.substr(plain.size() - entry.size()), entry);
+    EXPECT_EQ(countOf(readBytes("MARHOF.ANS"), "\x1b"), 6u);  // the header's and the entry's own
+}
+
 TEST_F(HallOfFameTest, MonthWithoutAScoreAddsNothingButTheFileIsDeleted) {
     writeBytes("HOF.ASC", "OLD COPY\r\n");
     writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 0, 3, "01-01-80", 1, month_)}));

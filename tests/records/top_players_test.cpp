@@ -120,6 +120,33 @@ TEST_F(ScoreTableTest, CreditingChangesOnlyTheCallersRecord) {
     }
 }
 
+// A name already in the shared file (an older door, a damaged record) is listed
+// with its control bytes replaced, and its colour markers stay plain text.
+TEST_F(ScoreTableTest, HostileStoredNamesReachNoScreenOrBulletinAsSequences) {
+    const std::string hostile = std::string("EVIL\x1b]0;X\x07\x1b[2J{RED{") + '\0';
+    writeBytes("KESTRON.USR", encodeAll({makeRecord(hostile, 900, 1, "12-2\x1b[0m"),
+                                         makeRecord("JOHN DOE", 10)}));
+    rebuildScoreTable(RebuildMode::TableOnly);
+    const std::string shown = name30("EVIL?]0;X??[2J{RED{?");
+    EXPECT_EQ(scoreTable.tableName.front(), shown);
+    EXPECT_EQ(scoreTable.tableDate.front(), "12-2?[0m");
+
+    writeTopPlayersBulletins();
+    const std::string plain = readBytes("TOP.ASC");
+    EXPECT_EQ(plain, plainHeader() + kIndent + shown + "      900\r\n" + kIndent +
+                         name30("JOHN DOE") + "       10\r\n");
+    const std::string ansi = readBytes("TOP.ANS");
+    EXPECT_EQ(countOf(ansi, "\x1b"), countOf(ansiHeader(), "\x1b") + 2);
+
+    typeText(*line, "\r\r");
+    showTopPlayers();
+    EXPECT_NE(line->sent.find("\x1b[7;13f\x1b[1;36;40m" + shown + "  " + "    900" +
+                              "      12-2?[0m\x1b[0m"),
+              std::string::npos);
+    EXPECT_EQ(countOf(line->sent, "\x07"), 0u);
+    EXPECT_EQ(countOf(line->sent, "\x1b]"), 0u);
+}
+
 class TopPlayersScreenTest : public RecordsTest {
 protected:
     void SetUp() override {

@@ -67,6 +67,24 @@ TEST_F(TerminalDetection, BytesWithoutBracketAreNoAnsi) {
     EXPECT_TRUE(caller->incoming.empty());
 }
 
+// A caller who sends without pause: the attempts end, nothing grows without end.
+class FloodingLine : public MemoryLine {
+public:
+    explicit FloodingLine(std::shared_ptr<MemoryLineData> data) : MemoryLine(std::move(data)) {}
+    bool dataWaiting() override { return true; }
+    int readByte() override { return 'x'; }
+    void flushInput() override {}
+};
+
+TEST_F(TerminalDetection, EndlessNoiseEndsTheAttemptsAsNoAnsi) {
+    callerInfo.ansiActive = false;
+    auto data = std::make_shared<MemoryLineData>();
+    platform::lineInstall(std::make_unique<FloodingLine>(data));
+    detectTerminal();
+    EXPECT_FALSE(callerInfo.ansiActive);
+    EXPECT_EQ(data->sent, bytes("ESC[6nESC[6n"));
+}
+
 TEST_F(TerminalDetection, LocalModeIsAnsiWithoutAsking) {
     callerInfo.localMode = true;
     callerInfo.ansiActive = false;
