@@ -92,8 +92,11 @@ void drawCallerFace() {
 
     int column = putNodeField();
     const bool errorCorrecting = !caller.localMode && caller.errorCorrecting;
-    column = putText(24, column,
-                     "(" + caller.baudRate + (errorCorrecting ? "E" : "") + ") " + printableName(caller.userName));
+    std::string who = "(" + caller.baudRate;
+    if (errorCorrecting) who += 'E';
+    who += ") ";
+    who += printableName(caller.userName);
+    column = putText(24, column, who);
     const std::string door = caller.doorName + caller.doorVersion;
     const int room = 79 - static_cast<int>(door.size());
     int doorColumn = room >= 0 ? room / 2 : (room - 1) / 2;  // rounded down
