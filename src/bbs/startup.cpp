@@ -247,6 +247,7 @@ void startUp(const std::vector<std::string>& arguments) {
     applySwitches(switchesOf(commandLine));
 
     if (startedLocal()) {
+        platform::consoleAwaitLine(false);  // the terminal is the sysop's: draw from now on
         setLocalModeValues();
         openLocalConfiguration(configurationPath);
     } else {

@@ -21,7 +21,7 @@ bool consoleAttached();
 // BBS mode: standard output may still be the caller's connection. Nothing is drawn
 // on the terminal (nor read from it) until a serial device line opens, which shows
 // the terminal is the sysop's; a line on standard input/output takes it for the caller.
-// consoleAwaitLine(false): it is the sysop's after all (a local visit). Without
+// consoleAwaitLine(false): it is the sysop's (a local visit): drawing starts at once. Without
 // either call the drawing starts at the door's first wait.
 void consoleAwaitLine(bool awaiting = true);
 

@@ -100,6 +100,7 @@ void consoleViewOpen(bool attach) {
 void consoleAwaitLine(bool awaiting) {
     if (!awaiting) {
         view.awaitingLine = false;
+        consoleActivate();
     } else if (view.attached && view.pending) {
         view.awaitingLine = true;
     }
