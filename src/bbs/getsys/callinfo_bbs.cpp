@@ -65,13 +65,7 @@ void readCallInfoBbs() {
         c.baudRate = "LOCAL";
         c.localMode = true;
     }
-    c.comPortText = text(29);
-    c.comPort = portNumber(c.comPortText);
-    if (c.comPort < 1 || c.comPort > 15) {
-        c.comPort = 0;
-        c.localMode = true;
-        c.baudRate = "LOCAL";
-    }
+    takePortText(text(29));
     c.birthDate = text(30);
     if (!text(31).empty()) c.lockedRate = text(31);
     if (!text(32).empty()) c.callInfoLine32 = text(32);

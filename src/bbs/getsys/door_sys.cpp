@@ -26,13 +26,7 @@ void readDoorSys() {
     auto text = [&](int n) { return line[n - 1]; };
     auto flagY = [&](int n) { return line[n - 1] == "Y"; };
 
-    c.comPortText = text(1);
-    c.comPort = portNumber(c.comPortText);
-    if (c.comPort < 1 || c.comPort > 15) {
-        c.comPort = 0;
-        c.localMode = true;
-        c.baudRate = "LOCAL";
-    }
+    takePortText(text(1));
     c.dropBaudText = text(2);
     if (c.baudRate != "LOCAL") c.baudRate = text(2);
     c.dataBits = toInt(number(3));

@@ -13,17 +13,9 @@ void readDorInfoDef() {
     c.dropBbsName = text(1);
     c.dropSysopFirstName = text(2);
     c.dropSysopLastName = text(3);
-    c.comPortText = text(4);
-    c.comPort = portNumber(c.comPortText);
-    bool portInRange = c.comPort >= 1 && c.comPort <= 15;
-    if (!portInRange) {
-        c.comPort = 0;
-        c.localMode = true;
-        c.isSysop = true;
-        c.baudRate = "LOCAL";
-    } else {
-        c.localMode = false;
-    }
+    const bool portInRange = takePortText(text(4));
+    if (portInRange) c.localMode = false;
+    else c.isSysop = true;
     c.baudParamsText = text(5);
     if (portInRange) {
         std::size_t blank = c.baudParamsText.find(' ');

@@ -71,6 +71,17 @@ int portNumber(std::string_view portText) {
     return text.size() > 3 ? toInt(numberValue(std::string_view(text).substr(3))) : 0;
 }
 
+bool takePortText(const std::string& portText) {
+    CallerInfo& c = callerInfo;
+    c.comPortText = portText;
+    c.comPort = portNumber(portText);
+    if (c.comPort >= 1 && c.comPort <= 15) return true;
+    c.comPort = 0;
+    c.localMode = true;
+    c.baudRate = "LOCAL";
+    return false;
+}
+
 int minuteOfTime(std::string_view hhmm) {
     std::string_view hours = hhmm.substr(0, 2);
     std::string_view minutes = hhmm.size() >= 2 ? hhmm.substr(hhmm.size() - 2) : hhmm;

@@ -57,6 +57,9 @@ std::vector<std::string> splitLines(std::string_view bytes, std::string* lineEnd
 
 // Port number from a port text: "COM1:" and "COM1" give 1, a bare number is the port.
 int portNumber(std::string_view portText);
+// Takes a drop file's port text into callerInfo: a port outside 1..15 means no port,
+// and the door runs locally. Returns whether the port was in range.
+bool takePortText(const std::string& portText);
 
 // Minute of the day from an "HH:MM" text: its first two characters x 60 + its last two.
 int minuteOfTime(std::string_view hhmm);
