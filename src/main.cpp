@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
-#include "game/flow.h"
+#include "game/command_line.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kestron::runDoor(arguments);
+    return kestron::runCommandLine(arguments);
 }

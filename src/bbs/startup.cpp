@@ -9,6 +9,7 @@
 #include "platform/line.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "platform/system_log.h"
 #include "terminal/sysop_console.h"
 #include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
@@ -105,6 +106,17 @@ void openLocalConfiguration(const std::string& path) {
     if (skip > lines.size()) skip = lines.size();
     openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(skip),
                                                     lines.end()));
+}
+
+// A first word that could be a switch of the door's own ("/FD", "/5", "*", "/%IRQ%").
+bool looksLikeSwitch(const std::string& word) {
+    const std::string upper = upperCase(word);
+    if (upper == "/FD" || upper.find("%IRQ%") != std::string::npos) return true;
+    if (upper.empty() || (upper[0] != '/' && upper[0] != '*')) return false;
+    if (upper.size() > 3) return false;
+    for (std::size_t i = 1; i < upper.size(); ++i)
+        if (upper[i] < '0' || upper[i] > '9') return false;
+    return true;
 }
 
 [[noreturn]] void noConfigurationPath() {
@@ -245,6 +257,7 @@ void startUp(const std::vector<std::string>& arguments) {
     commandLineUpper = upperCase(commandLine);
     const std::string configurationPath = pathWordOf(commandLine);
     applySwitches(switchesOf(commandLine));
+    platform::logSetStdioIsCallers(c.useFossil);
 
     if (startedLocal()) {
         platform::consoleAwaitLine(false);  // the terminal is the sysop's: draw from now on
@@ -255,6 +268,10 @@ void startUp(const std::vector<std::string>& arguments) {
         // the line shows whose it is.
         platform::consoleAwaitLine();
         if (configurationPath.empty()) noConfigurationPath();
+        if (!looksLikeSwitch(configurationPath) && !platform::fileExists(configurationPath))
+            platform::logEvent(platform::LogLevel::Warning,
+                               "'" + configurationPath +
+                                   "' is no configuration file, switch or command (see kestron --help)");
         readConfigurationAndDropFile(configurationPath);
     }
 

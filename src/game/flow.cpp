@@ -21,6 +21,7 @@
 #include "game/text_out.h"
 #include "game/trap.h"
 #include "game/turn_loop.h"
+#include "game/version.h"
 #include "game/visit.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -38,8 +39,6 @@ namespace kestron {
 
 namespace {
 
-const char* const kVersionDate = "12/30/93";
-const char* const kTitle = "KESTRON Dice";
 const char* const kBanner = " Kestron Software ";
 const char* const kInterBbsProgramId = "KESTRON DICE";
 const char* const kInstructionsFile = "KESTRON.INS";
@@ -71,7 +70,7 @@ void offerInstructions() {
 void runVisit(const std::vector<std::string>& arguments) {
     startUp(arguments);
     readGameConfiguration();
-    seedRandom(platform::clockNow().second);
+    seedRandomForProcess();
     detectTerminal();
     if (!callerInfo.ansiActive) askAboutAnsi();
     checkBlackout();
@@ -118,18 +117,18 @@ void showTitleScreen() {
     putCentred(kBanner, 15, 4, 1);
     putCentred("Presents", 14, 0, 3);
     boxIt(5, 26, 9, 52, 2, 11, 0, 0, 0, 32, 0, "", 0, 0);
-    putCentred(kTitle, 10, 0, 7);
+    putCentred(kDoorTitle, 10, 0, 7);
     putCentred(std::string(" %{Inter-BBS{   ") + (gameSettings.interBbsActive ? "Active " : "Capable "),
                15, 1, 11, 0, 1);
     putAt("Version:", 2, 0, 16, 24);
     putAt(callerInfo.doorVersion, 15, 0, 16, 32);
     putAt("Date: ", 2, 0, 16, 41);
-    putAt(kVersionDate, 15, 0, 16, 47);
+    putAt(kDoorVersionDate, 15, 0, 16, 47);
 }
 
 int runDoor(const std::vector<std::string>& arguments) {
     callerInfo.doorName = "KESTRON";
-    callerInfo.doorVersion = " 4.2";
+    callerInfo.doorVersion = std::string(" ") + kDoorVersion;
     // The local console shows on the terminal the door was started in, when it is
     // one; a BBS connection on standard input/output takes that terminal back.
     platform::consoleOpen(true);

@@ -1,24 +1,43 @@
 #include "game/random.h"
-#include <cmath>
+
+#include "platform/system.h"
+#include "platform/system_log.h"
 
 namespace kestron {
 
 namespace {
-std::mt19937 generator;  // default-seeded until seedRandom runs
+std::mt19937 generator;
 
 double fractionOf(std::mt19937& g) { return static_cast<double>(g()) / 4294967296.0; }
 }  // namespace
 
-double unseededFraction() {
-    std::mt19937 fresh;
-    return fractionOf(fresh);
+std::optional<uint32_t> parseSeed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
+    const std::size_t last = text.find_last_not_of(" \t");
+    uint64_t value = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        const char ch = text[i];
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(ch - '0');
+        if (value > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
 }
 
-uint32_t seedFromClock(int seconds, double fraction) {
-    return static_cast<uint32_t>(std::floor(seconds * fraction * 546.0)) + 1u;
+void seedRandomForProcess() {
+    const std::string fixed = platform::environmentValue("KESTRON_SEED");
+    if (!fixed.empty()) {
+        if (std::optional<uint32_t> seed = parseSeed(fixed)) {
+            generator.seed(*seed);
+            return;
+        }
+        platform::logEvent(platform::LogLevel::Warning,
+                           "KESTRON_SEED='" + fixed.substr(0, 40) +
+                               "' is no number from 0 to 4294967295; the dice are seeded at random");
+    }
+    generator.seed(platform::systemRandomSeed());
 }
-
-void seedRandom(int seconds) { generator.seed(seedFromClock(seconds, unseededFraction())); }
 
 void seedRandomWith(uint32_t seed) { generator.seed(seed); }
 

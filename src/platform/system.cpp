@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -125,6 +127,21 @@ bool runSysopShell() {
 std::string environmentValue(const std::string& name) {
     const char* value = std::getenv(name.c_str());
     return value ? std::string(value) : std::string();
+}
+
+uint32_t systemRandomSeed() {
+    uint32_t seed = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t n = getrandom(&seed, sizeof seed, 0);
+        if (n == static_cast<ssize_t>(sizeof seed)) return seed;
+        if (n < 0 && errno != EINTR) break;
+    }
+    // No entropy to be had (a kernel without getrandom): the clock's nanoseconds
+    // and the process id still differ between nodes and starts.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(now.tv_sec) << 7) ^
+           (static_cast<uint32_t>(getpid()) << 16);
 }
 
 }  // namespace kestron::platform

@@ -1,5 +1,6 @@
 // Operating-system services: the version check, the sysop's shell, signals.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace kestron::platform {
@@ -14,5 +15,8 @@ bool runSysopShell();
 void installSignalHandlers();
 
 std::string environmentValue(const std::string& name);  // "" when unset
+
+// 32 bits from the system's entropy (getrandom).
+uint32_t systemRandomSeed();
 
 }  // namespace kestron::platform

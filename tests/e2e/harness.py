@@ -200,6 +200,8 @@ class Door:
             child_env.update({"LD_PRELOAD": FAKETIME_LIB,
                               "FAKETIME_TIMESTAMP_FILE": self.time_file,
                               "FAKETIME_NO_CACHE": "1"})
+        # Known dice unless a test asks otherwise: the seed the clock's second 0 gave.
+        child_env.setdefault("KESTRON_SEED", "1")
         if env:
             child_env.update(env)
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "game/game_state.h"
@@ -224,15 +226,28 @@ TEST_F(RulesTest, RollsAreDiceAndRepeatableFromOneSeed) {
     }
 }
 
-TEST(RandomSeed, FollowsTheClockSecondsFormula) {
-    EXPECT_DOUBLE_EQ(unseededFraction(), 3499211612.0 / 4294967296.0);
-    EXPECT_EQ(seedFromClock(0, unseededFraction()), 1u);
-    EXPECT_EQ(seedFromClock(30, unseededFraction()), 13346u);
-    EXPECT_EQ(seedFromClock(59, unseededFraction()), 26246u);
-    seedRandom(59);
-    double a = randomFraction();
-    seedRandomWith(26246);
-    EXPECT_EQ(randomFraction(), a);
+TEST(RandomSeed, ParsesOnlyWholeSeeds) {
+    const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+        {"0", 0u},           {"1234", 1234u},      {" 42 ", 42u},
+        {"4294967295", 4294967295u},               {"4294967296", std::nullopt},
+        {"", std::nullopt},  {"-1", std::nullopt}, {"12x", std::nullopt},
+        {"0x10", std::nullopt}, {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, seed] : cases) EXPECT_EQ(parseSeed(text), seed) << text;
+}
+
+TEST(RandomSeed, EnvironmentFixesTheDiceElseEachProcessDiffers) {
+    setenv("KESTRON_SEED", "777", 1);
+    seedRandomForProcess();
+    const double fixed = randomFraction();
+    seedRandomWith(777);
+    EXPECT_EQ(randomFraction(), fixed);
+
+    unsetenv("KESTRON_SEED");
+    seedRandomForProcess();
+    const double a = randomFraction();
+    seedRandomForProcess();
+    EXPECT_NE(randomFraction(), a);  // two 32-bit seeds from the system's entropy
 }
 
 }  // namespace

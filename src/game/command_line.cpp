@@ -1,0 +1,65 @@
+#include "game/command_line.h"
+
+#include <cstdio>
+
+#include "game/flow.h"
+#include "game/version.h"
+
+namespace kestron {
+
+const std::vector<SubCommand>& subCommands() {
+    // One entry per tool: {name, synopsis, summary, entry point}.
+    static const std::vector<SubCommand> table = {
+    };
+    return table;
+}
+
+std::string usageText() {
+    std::string text =
+        "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%]   play the door for the caller of a BBS\n"
+        "       kestron CONFIG-FILE LOCAL                 play at this terminal, as the sysop\n";
+    if (!subCommands().empty()) text += "       kestron COMMAND [ARGUMENTS]\n";
+    text +=
+        "       kestron --help | --version\n"
+        "\n"
+        "  CONFIG-FILE  the door's configuration file; its first line names the BBS drop file\n"
+        "  /FD          the caller is on standard input/output (the BBS's connection)\n"
+        "               without it the door opens COM n itself (/dev/ttyS<n-1> or $KESTRON_COMn)\n"
+        "  /N, /%IRQ%   the interrupt line (read and kept, unused on this system)\n"
+        "  LOCAL        no drop file: the sysop plays at this terminal\n";
+    if (!subCommands().empty()) {
+        text += "\nCommands:\n";
+        for (const SubCommand& command : subCommands()) {
+            std::string head = std::string("  ") + command.name;
+            if (*command.synopsis) head += std::string(" ") + command.synopsis;
+            if (head.size() < 28) head.resize(28, ' ');
+            else head += "\n" + std::string(28, ' ');
+            text += head + command.summary + "\n";
+        }
+    }
+    text +=
+        "\nEnvironment: KESTRON_SEED fixes the dice (for bug reports and tests).\n"
+        "The door always ends with exit code 0; failures go to QUORVN.ERR and the system log.\n";
+    return text;
+}
+
+int runCommandLine(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        const std::string& first = arguments.front();
+        if (first == "--help" || first == "-h") {
+            std::fputs(usageText().c_str(), stdout);
+            return 0;
+        }
+        if (first == "--version" || first == "-V") {
+            std::printf("kestron (%s) %s\n", kDoorTitle, kDoorVersion);
+            return 0;
+        }
+        for (const SubCommand& command : subCommands()) {
+            if (first == command.name)
+                return command.run(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+        }
+    }
+    return runDoor(arguments);
+}
+
+}  // namespace kestron
