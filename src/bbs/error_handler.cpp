@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bbs/local_text.h"
+#include "bbs/number_text.h"
 #include "bbs/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -16,10 +17,8 @@ namespace {
 
 const char* const kErrorLogPath = "QUORVN.ERR";
 
-// A number as the log writes it: a leading blank (or the minus sign) and one trailing blank.
-std::string logNumber(int value) {
-    return (value < 0 ? std::to_string(value) : " " + std::to_string(value)) + " ";
-}
+// A number as the log writes it: its STR form and one trailing blank.
+std::string logNumber(int value) { return strText(value) + " "; }
 
 }  // namespace
 

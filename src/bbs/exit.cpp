@@ -19,8 +19,6 @@ namespace kestron {
 namespace {
 
 bool running = false;
-int pendingErrorNumber = 0;
-int pendingLocation = 0;
 
 // Blanks that centre a line for a caller without ANSI: half of what is left of
 // 80 columns, halves to the even neighbour.
@@ -37,8 +35,8 @@ void farewell() {
     std::string thanks = "Thank you for using ^" + c.doorName + "^";
     std::string wait = "Please wait while |" + bbs + "| reloads.";
     if (!c.ansiActive) {
-        thanks = centringBlanks(20 + c.doorName.size()) + thanks;
-        wait = centringBlanks(18 + bbs.size() + 9) + wait;
+        thanks = centringBlanks(plainText(thanks).size()) + thanks;
+        wait = centringBlanks(plainText(wait).size()) + wait;
     }
     newLines(1);
     displayText(thanks, 14, 0, 0, 0, 0, 0, 1, center, 0, 1);
@@ -70,19 +68,10 @@ void exitSequence(const std::string& mode) {
         }
         writeBack();
     }
-    if (pendingErrorNumber != 0) {
-        appendErrorLog(errorLogLine(pendingErrorNumber, pendingLocation, true));
-        pendingErrorNumber = 0;
-    }
     if (!callerInfo.localMode && platform::lineIsOpen()) platform::lineClose();
 }
 
 }  // namespace
-
-void setPendingFailure(int errorNumber, int location) {
-    pendingErrorNumber = errorNumber;
-    pendingLocation = location;
-}
 
 bool exitRunning() { return running; }
 

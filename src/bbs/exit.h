@@ -7,7 +7,5 @@ namespace kestron {
 // Runs the exit sequence once and returns the program's exit code (0).
 int exitDoor(const std::string& mode);
 bool exitRunning();   // carrier loss noticed meanwhile is ignored
-// A run-time failure still pending when the door ends: the exit logs it (" AT LINE ").
-void setPendingFailure(int errorNumber, int location);
 
 }  // namespace kestron

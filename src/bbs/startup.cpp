@@ -17,7 +17,6 @@
 namespace kestron {
 
 std::string commandLine;
-std::string commandLineUpper;
 
 namespace {
 
@@ -30,8 +29,7 @@ std::string joinArguments(const std::vector<std::string>& arguments) {
         if (i > 0) line += ' ';
         line += arguments[i];
     }
-    std::size_t first = line.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : line.substr(first);
+    return trimLeft(line);
 }
 
 // The switches are looked for after the configuration path only: on this system
@@ -168,14 +166,9 @@ void runReader(std::vector<std::string>& lines, std::size_t& next) {
     } else if (endsWith(name, "SFDOORS.DAT")) {
         readSfDoorsDat();
     } else if (endsWith(name, "USERINFO.DAT")) {
-        const std::string upperPath = callerInfo.dropFilePath;
-        const std::string openPath = dropFileOpenPath;
-        callerInfo.dropFilePath = upperPath.substr(0, upperPath.size() - 12) + "DOOR.SYS";
-        dropFileOpenPath = openPath.substr(0, openPath.size() - 12) + "DOOR.SYS";
-        readDoorSys();
-        callerInfo.dropFilePath = upperPath;
-        dropFileOpenPath = openPath;
-        readUserInfoDat();
+        const std::string& written = dropFileOpenPath.empty() ? callerInfo.dropFilePath
+                                                              : dropFileOpenPath;
+        readUserInfoDat(written.substr(0, written.size() - 12) + "DOOR.SYS");
     } else if (endsWith(name, "GTUSER.BBS")) {
         readGtUserConfiguration(lines, next);
         readGtUserBbs();
@@ -254,7 +247,6 @@ void startUp(const std::vector<std::string>& arguments) {
     terminalState.cursorColumn = 1;
 
     commandLine = joinArguments(arguments);
-    commandLineUpper = upperCase(commandLine);
     const std::string configurationPath = pathWordOf(commandLine);
     applySwitches(switchesOf(commandLine));
     platform::logSetStdioIsCallers(c.useFossil);

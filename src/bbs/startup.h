@@ -7,8 +7,6 @@ namespace kestron {
 
 // The command line after the program name, leading blanks removed, as given.
 extern std::string commandLine;
-// The same upper-cased, for the switch tests ("LOCAL", "/FD", the interrupt line).
-extern std::string commandLineUpper;
 
 // arguments: argv[1..] of the program.
 void startUp(const std::vector<std::string>& arguments);

@@ -1,8 +1,8 @@
 #include "game/board.h"
 
-#include <cstdio>
 
 #include "bbs/caller_info.h"
+#include "bbs/number_text.h"
 #include "game/flow.h"
 #include "game/game_state.h"
 #include "game/rules.h"
@@ -63,20 +63,6 @@ std::string dieFaceRow(int value, int row) {
     return text;
 }
 
-std::string formatField(double number, int width) {
-    char digits[400];
-    std::snprintf(digits, sizeof digits, "%.0f", number);
-    std::string text = digits;
-    if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-std::string spacedNumber(double number) {
-    char digits[400];
-    std::snprintf(digits, sizeof digits, "%.0f", number);
-    return number < 0 ? std::string(digits) : " " + std::string(digits);
-}
-
 void drawFrame() {
     clearScreen();
     for (int i = 0; i < 6; ++i) {
@@ -97,7 +83,7 @@ void drawFrame() {
     putAt(" D I C E   v" + callerInfo.doorVersion + " ", 15, 4, 1, 33);
     statusBox(2, "Game");
     putAt("of", 4, 0, 3, 72);
-    putAt(spacedNumber(visitState.gamesAllowed), 14, 0, 3, 74);
+    putAt(strText(visitState.gamesAllowed), 14, 0, 3, 74);
     statusBox(8, "Hi Score");
     statusBox(14, "Time");
     putAt("Mins", 11, 0, 15, 73);
@@ -130,7 +116,7 @@ void drawDie(int number, int value) {
 
 void showField(StatusField field, double number) {
     FieldPlace place = placeOf(field);
-    putAt(formatField(number, place.width), 14, 0, place.row, place.column);
+    putAt(wholeNumberField(number, place.width), 14, 0, place.row, place.column);
 }
 
 void refreshScreen() {

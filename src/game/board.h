@@ -24,9 +24,5 @@ int labelRow(int column);
 int dieTopRow(int number);
 constexpr int kDieColumn = 57;
 std::string dieFaceRow(int value, int row);   // row 0..2 of a face, 5 characters
-// A status value right-aligned in its width; a wider value is shown in full.
-std::string formatField(double number, int width);
-// A number as the door writes it after a text: a leading blank, then the digits.
-std::string spacedNumber(double number);
 
 }  // namespace kestron

@@ -8,6 +8,7 @@
 #include "bbs/caller_info.h"
 #include "bbs/ending.h"
 #include "bbs/startup.h"
+#include "bbs/text_case.h"
 #include "game/blackout.h"
 #include "game/board.h"
 #include "game/flow_steps.h"

@@ -6,6 +6,7 @@
 
 #include "bbs/caller_info.h"
 #include "bbs/ending.h"
+#include "bbs/number_text.h"
 #include "game/board.h"
 #include "game/flow.h"
 #include "game/game_state.h"
@@ -164,7 +165,7 @@ void scoreGame(bool won) {
     if (won) {
         clearPromptArea();
         double result = settleWin();
-        putAt("}Congratulations!} You have won" + spacedNumber(result) + " points.", 15, 1, 20, 5,
+        putAt("}Congratulations!} You have won" + strText(result) + " points.", 15, 1, 20, 5,
               1, 1);
         applyResult(result);
         pauseSeconds(5);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bbs/startup.h"
+#include "bbs/text_trim.h"
 #include "platform/console.h"
 #include "platform/run_time_error.h"
 #include "terminal/display.h"
@@ -29,11 +30,6 @@ int64_t wholeNumber(const GameLines& lines, int g) {
                            "configuration game line " + std::to_string(g) +
                                ": number does not fit 16 bits");
     return value;
-}
-
-std::string trimRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
 }
 
 void reportInvalidDeductions() {

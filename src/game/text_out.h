@@ -21,11 +21,4 @@ inline void putLine(const std::string& text, int foreground, int background) {
     displayText(text, foreground, background, 0, 0, 0, 0, 1, 0, 0, 0);
 }
 
-// Upper-cases a-z only, as the door compares names and answers.
-inline std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 }  // namespace kestron

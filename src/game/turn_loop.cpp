@@ -1,6 +1,7 @@
 #include "game/turn_loop.h"
 
 #include "bbs/ending.h"
+#include "bbs/text_case.h"
 #include "game/board.h"
 #include "game/flow.h"
 #include "game/game_state.h"

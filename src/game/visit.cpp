@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bbs/printable_name.h"
+#include "bbs/text_case.h"
 #include "game/settings.h"
 #include "game/text_out.h"
 

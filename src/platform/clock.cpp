@@ -11,13 +11,13 @@
 
 namespace kestron::platform {
 
-namespace {
-
 double monotonicSeconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+namespace {
 
 timespec toTimespec(double seconds) {
     if (seconds < 0) seconds = 0;

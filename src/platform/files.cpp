@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/platform_internal.h"
 #include "platform/run_time_error.h"
 
 namespace kestron::platform {
@@ -56,12 +57,6 @@ int errorForPath(int systemError, const std::string& path) {
 
 void requireOpen(const SharedFile& file, int location) {
     if (!file.isOpen()) throw RunTimeError(kBadFileNumber, location, file.path + ": not open");
-}
-
-double monotonicSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 bool readable(int handle) {

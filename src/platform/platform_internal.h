@@ -3,6 +3,9 @@
 
 namespace kestron::platform {
 
+// clock.cpp: seconds of a clock that never jumps, for deadlines.
+double monotonicSeconds();
+
 // system.cpp: the hang-up signals (SIGHUP, SIGTERM) and the pipe that wakes the input wait.
 bool hangupSignalReceived();
 int signalWakeDescriptor();   // -1 before installSignalHandlers

@@ -16,7 +16,7 @@ const std::string kIndent(16, ' ');
 const std::string kEsc = "\x1b";
 const std::string kLineEnd = "\r\n";
 
-bool writesNothing(const std::string& path) { return upperAscii(trimRight(path)) == "NONE"; }
+bool writesNothing(const std::string& path) { return upperCase(trimRight(path)) == "NONE"; }
 
 std::string plainBulletin() {
     std::string text;

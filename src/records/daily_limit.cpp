@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbs/ending.h"
+#include "bbs/text_trim.h"
 #include "game/game_state.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
@@ -26,9 +27,7 @@ void setGamesAllowed(long long games) {
 
 // The games-per-day text as the limit screen shows it: two characters.
 std::string limitField() {
-    const std::string& full = gameSettings.gamesPerDayText;
-    const size_t start = full.find_first_not_of(' ');
-    std::string text = start == std::string::npos ? std::string() : full.substr(start);
+    std::string text = trimLeft(gameSettings.gamesPerDayText);
     if (text.size() > 2) text = "99";
     return std::string(2 - text.size(), ' ') + text;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bbs/caller_info.h"
+#include "bbs/number_text.h"
 #include "bbs/printable_name.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
@@ -72,7 +73,7 @@ bool monthStillToClose() {
 }
 
 void copyWhole(const std::string& source, const std::string& target) {
-    if (upperAscii(trimRight(target)) == "NONE") return;
+    if (upperCase(trimRight(target)) == "NONE") return;
     // Written beside the target and renamed over it: a BBS never sees half a copy.
     platform::fileWriteAtomically(trimRight(target), platform::fileReadAll(source, kLocationCopy),
                                   kLocationCopy);
@@ -113,7 +114,7 @@ void writeHallOfFame() {
 
     const std::string year = closedMonthYear();
     const std::string dotted = dottedName(printableName(record.playerName));
-    std::string digits = scoreDigits(usableScore(record.score));
+    std::string digits = shortestDecimalText(usableScore(record.score));
     if (digits.size() < 8) digits.insert(0, 8 - digits.size(), ' ');
     const std::string label = printableName(record.monthTag) + "/" + year;
     const std::string entry = label + "  " + dotted + " " + digits;

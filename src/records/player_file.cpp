@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 
 #include "bbs/caller_info.h"
+#include "bbs/clock_text.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -193,19 +193,8 @@ int64_t appendPlayerRecord() {
     return appendAfterTornTail(bytes);
 }
 
-std::string upperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string trimRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 bool sameName(const std::string& recordName, const std::string& key) {
-    return upperAscii(trimRight(recordName)) == upperAscii(trimRight(key));
+    return upperCase(trimRight(recordName)) == upperCase(trimRight(key));
 }
 
 double usableScore(double score) {
@@ -213,13 +202,7 @@ double usableScore(double score) {
     return score;
 }
 
-std::string recordDateToday() {
-    const auto now = platform::clockNow();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.month % 100, now.day % 100,
-                  now.year % 100);
-    return text;
-}
+std::string recordDateToday() { return clockDateMMDDYY("-"); }
 
 std::string currentMonthTag() { return recordDateToday().substr(0, 2); }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "bbs/text_case.h"
+#include "bbs/text_trim.h"
 #include "records/player_record.h"
 
 namespace kestron {
@@ -27,8 +29,6 @@ int64_t appendPlayerRecord();
 
 // Record names and keys compare with trailing blanks removed, in upper case.
 bool sameName(const std::string& recordName, const std::string& key);
-std::string upperAscii(std::string text);
-std::string trimRight(std::string text);
 
 // A stored score as the door uses it: NaN, infinite and negative values are 0.
 double usableScore(double score);

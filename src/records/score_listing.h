@@ -11,10 +11,7 @@ void sortScoreTable(ScoreTable& table);
 // The listing stops at the first entry whose name begins with ".." or whose score is 0.
 bool endsListing(const std::string& name, double score);
 
-// The score's shortest decimal form, without blanks.
-std::string scoreDigits(double score);
-
-// " " + scoreDigits, right-aligned in seven characters; a wider number is
+// " " + the score's shortest decimal form, right-aligned in seven characters; a wider number is
 // written in full.
 std::string scoreField(double score);
 

@@ -3,10 +3,9 @@
 #include "records/top_players.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 
 #include "bbs/caller_info.h"
+#include "bbs/number_text.h"
 #include "bbs/printable_name.h"
 #include "game/game_state.h"
 #include "platform/files.h"
@@ -71,15 +70,8 @@ bool endsListing(const std::string& name, double score) {
     return name.rfind("..", 0) == 0 || score == 0;
 }
 
-std::string scoreDigits(double score) {
-    // Room for the largest double written out in full.
-    char digits[400];
-    auto result = std::to_chars(digits, digits + sizeof digits, score, std::chars_format::fixed);
-    return result.ec == std::errc{} ? std::string(digits, result.ptr) : std::string("0");
-}
-
 std::string scoreField(double score) {
-    std::string text = " " + scoreDigits(score);
+    std::string text = " " + shortestDecimalText(score);
     if (text.size() < 7) text.insert(0, 7 - text.size(), ' ');
     return text;
 }
@@ -128,7 +120,7 @@ void showTopPlayers() {
     for (size_t i = 0; i < count; ++i) {
         row += 1;
         if (row == 20) {
-            if (upperAscii(pressEnterOrExit()) == "E") {
+            if (upperCase(pressEnterOrExit()) == "E") {
                 exited = true;
                 break;
             }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bbs/caller_info.h"
+#include "bbs/text_case.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "terminal/sysop_console.h"
@@ -54,15 +55,9 @@ std::string blinkPiece(const std::string& piece, int foreground, int background)
 }
 
 std::string convertCase(const std::string& text, int caseMode) {
-    std::string out = text;
-    if (caseMode == 1) {
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    } else if (caseMode == -1) {
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    if (caseMode == 1) return upperCase(text);
+    if (caseMode == -1) return lowerCase(text);
+    return text;
 }
 
 void eraseFirst(std::string& text, char c) {
@@ -155,6 +150,13 @@ void sendToCaller(std::string_view bytes) {
 
 void writeLocal(std::string_view bytes) {
     if (callerInfo.screenDisplay) platform::consoleWrite(bytes);
+}
+
+std::string plainText(const std::string& text) {
+    std::string coloured = text;
+    std::string plain = stripColorCodes(text);
+    applyMarkers(coloured, plain, 15, 0, 0);
+    return plain;
 }
 
 void displayText(const std::string& text, int foreground, int background, int blink, int beep,

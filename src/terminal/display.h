@@ -17,6 +17,8 @@ void newLines(int count);
 // Foreground part (ESC + "[0;34;") and background part ("40m") of one SGR sequence.
 std::pair<std::string, std::string> ansiColorCodes(int foreground, int background);
 std::string stripColorCodes(const std::string& text);
+// The text as the caller reads it: colour markers and their modifiers removed.
+std::string plainText(const std::string& text);
 
 // Raw sends used by the screen routines: to the caller when one is attached (the
 // carrier-loss notification is acted on right after), and to the local console

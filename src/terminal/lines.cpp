@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bbs/text_case.h"
 #include "platform/console.h"
 #include "terminal/display.h"
 #include "terminal/terminal_state.h"
@@ -57,9 +58,7 @@ void drawLine(int row, int column, int length, const std::string& direction, int
     const int savedRow = terminalState.cursorRow;
     const int savedColumn = terminalState.cursorColumn;
 
-    std::string upper = direction;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = upperCase(direction);
 
     if (upper != "H" && upper != "V") {
         newLines(1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bbs/caller_info.h"
+#include "bbs/clock_text.h"
 #include "bbs/printable_name.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -118,7 +119,7 @@ void drawCallerFace() {
             "  Up:Dn=" + std::to_string(caller.uploads) + ":" + std::to_string(caller.downloads));
     putText(25, 60, "HOME=Help");
     putMinutes(25, caller.minutesLeftNow);
-    putText(25, 75, clockTimeText());
+    putText(25, 75, clockTimeHHMM());
 
     endDrawing();
 }
@@ -150,13 +151,6 @@ void drawLegendFace() {
 }
 
 }  // namespace
-
-std::string clockTimeText() {
-    const platform::ClockReading now = platform::clockNow();
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", now.hour % 100, now.minute % 100);
-    return text;
-}
 
 void drawStatusLine() {
     updateTime();

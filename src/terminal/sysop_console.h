@@ -5,8 +5,8 @@ namespace kestron {
 
 void drawStatusLine();
 void toggleHelpLine();
-// Carries out a sysop key by its keyCode; false when the key is not in the table.
-bool handleSysopKey(int code);
+// Carries out a sysop key by its keyCode; a key not in the table does nothing.
+void handleSysopKey(int code);
 void sysopShell();
 void sysopChat();
 

@@ -4,6 +4,5 @@
 
 namespace kestron {
 
-std::string clockTimeText();  // the clock's time of day as HH:MM
 
 }  // namespace kestron

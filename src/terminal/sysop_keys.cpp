@@ -63,7 +63,7 @@ void toggleLocalDisplay() {
 
 }  // namespace
 
-bool handleSysopKey(int code) {
+void handleSysopKey(int code) {
     switch (code) {
         case kUpKey: callerInfo.timeAdjustment -= 5; drawStatusLine(); break;
         case kDownKey: callerInfo.timeAdjustment += 5; drawStatusLine(); break;
@@ -81,9 +81,8 @@ bool handleSysopKey(int code) {
             break;
         case kAltX: toggleNextFlag("X"); break;
         case kAltN: toggleNextFlag("N"); break;
-        default: return false;
+        default: break;
     }
-    return true;
 }
 
 }  // namespace kestron

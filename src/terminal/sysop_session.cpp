@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbs/caller_info.h"
+#include "bbs/clock_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/system.h"
@@ -42,11 +43,6 @@ void uncoverScreen(const CoveredScreen& covered) {
     displayText("", 15, 0, 0, 0, covered.row, covered.column, 0, 0, 0, 0);
 }
 
-int clockMinuteOfDay() {
-    const platform::ClockReading now = platform::clockNow();
-    return now.hour * 60 + now.minute;
-}
-
 }  // namespace
 
 void sysopShell() {
@@ -80,7 +76,7 @@ void sysopChat() {
     const CoveredScreen covered = coverScreen();
 
     clearScreen();
-    displayText("Sysop CHAT active at " + clockTimeText(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    displayText("Sysop CHAT active at " + clockTimeHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
     const int startMinute = clockMinuteOfDay();
     terminalState.chatActive = true;
     struct ChatEnd {
@@ -95,7 +91,7 @@ void sysopChat() {
     }
 
     newLines(2);
-    displayText("Sysop CHAT ended at " + clockTimeText(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    displayText("Sysop CHAT ended at " + clockTimeHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
     // The chat costs the caller no time.
     callerInfo.timeAdjustment -= minutesBetween(startMinute, clockMinuteOfDay());
     drawStatusLine();

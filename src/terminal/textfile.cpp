@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "bbs/caller_info.h"
+#include "bbs/text_case.h"
+#include "bbs/text_lines.h"
+#include "bbs/text_trim.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "terminal/display.h"
@@ -16,35 +19,21 @@ namespace {
 
 constexpr int kPageLines = 21;
 
-std::string trimBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 // Text lines ending in CR LF (a bare LF is taken as well). A Ctrl-Z marks the end
-// of a DOS text file; nothing after it is shown.
-std::vector<std::string> splitLines(std::string content) {
+// of a DOS text file; nothing after it is shown, and a CR cut off from its LF there
+// is not shown either.
+std::vector<std::string> textLines(std::string content) {
     if (auto eof = content.find('\x1a'); eof != std::string::npos) content.resize(eof);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
+    std::vector<std::string> lines = splitLines(content);
+    if (!lines.empty() && !lines.back().empty() && lines.back().back() == '\r' &&
+        content.back() != '\n')
+        lines.back().pop_back();
     return lines;
 }
 
 // Cursor up, down, right, left without a count, or cursor save.
 bool movesCursor(const std::string& line) {
-    std::string upper = line;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = upperCase(line);
     for (const char* code : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"})
         if (upper.find(code) != std::string::npos) return true;
     return false;
@@ -95,7 +84,7 @@ void showTextFile(const std::string& name, int pauseAtEnd, int clearFirst) {
     if (clearFirst == 1) clearScreen();
     else displayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
 
-    const std::vector<std::string> lines = splitLines(platform::fileReadAll(found.front()));
+    const std::vector<std::string> lines = textLines(platform::fileReadAll(found.front()));
     bool animated = false;
     for (const std::string& line : lines) {
         if (movesCursor(line)) {

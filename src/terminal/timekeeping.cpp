@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbs/caller_info.h"
+#include "bbs/clock_text.h"
 #include "bbs/ending.h"
 #include "bbs/exit.h"
 #include "platform/clock.h"
@@ -75,7 +76,7 @@ void updateTime() {
 
 void updateTimeAt(int hour, int minute) {
     CallerInfo& caller = callerInfo;
-    caller.clockMinute = hour * 60 + minute;
+    caller.clockMinute = minuteOfDay(hour, minute);
     if (caller.doorStartMinute > caller.clockMinute) caller.clockMinute += kMinutesPerDay;
     caller.minutesInDoor = caller.clockMinute - caller.doorStartMinute;
     caller.minutesUsed = caller.clockMinute - caller.logonMinute;

@@ -57,7 +57,6 @@ protected:
         dropFileText = DropFileText{};
         dropFileOpenPath.clear();
         commandLine.clear();
-        commandLineUpper.clear();
         closeConfiguration();
         platform::keyboardFlush();
         callerInfo.doorName = "KESTRON";

@@ -1,4 +1,4 @@
-// Number, line and port conversions shared by every drop-file reader.
+// Number, text and line conversions shared by the readers, the writers and the screens.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bbs/getsys/getsys.h"
+#include "bbs/number_text.h"
 
 namespace kestron {
 namespace {
@@ -53,6 +54,41 @@ TEST(SplitLines, ReadsEveryLineEndAndKeepsTheFileStyle) {
         EXPECT_EQ(splitLines(c.bytes, &lineEnd), c.lines);
         EXPECT_EQ(lineEnd, c.lineEnd);
     }
+}
+
+TEST(NumberText, EachPlaceKeepsItsForm) {
+    struct Case {
+        double value;
+        const char* whole;     // the board
+        const char* str;       // drop files, log, board messages
+        const char* shortest;  // standings and bulletins
+    } cases[] = {
+        {1300, "1300", " 1300", "1300"},
+        {0, "0", " 0", "0"},
+        {-25, "-25", "-25", "-25"},
+        {12345.5, "12346", " 12346", "12345.5"},
+        {2.5, "2", " 2", "2.5"},
+        {1e20, "100000000000000000000", " 100000000000000000000", "100000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wholeNumberText(c.value), c.whole) << c.value;
+        EXPECT_EQ(strText(c.value), c.str) << c.value;
+        EXPECT_EQ(shortestDecimalText(c.value), c.shortest) << c.value;
+    }
+    EXPECT_EQ(wholeNumberField(1234, 7), "   1234");
+    EXPECT_EQ(wholeNumberField(123456789, 7), "123456789");  // never cut
+    EXPECT_EQ(numberText(-7), "-7");
+    EXPECT_EQ(numberText(INT64_MAX), "9223372036854775807");
+}
+
+TEST(TextTrimAndCase, BlanksOnlyAndAsciiLettersOnly) {
+    EXPECT_EQ(trimBlanks("  a b  "), "a b");
+    EXPECT_EQ(trimLeft("  a b  "), "a b  ");
+    EXPECT_EQ(trimRight("  a b  "), "  a b");
+    EXPECT_EQ(trimBlanks("\ta\t"), "\ta\t");
+    for (auto trim : {trimBlanks, trimLeft, trimRight}) EXPECT_EQ(trim("   "), "");
+    EXPECT_EQ(upperCase("jack\x84pot 1"), "JACK\x84POT 1");
+    EXPECT_EQ(lowerCase("JACK\x8EPOT"), "jack\x8Epot");
 }
 
 TEST(PortNumber, AcceptsTheWaysBbsesWriteThePort) {

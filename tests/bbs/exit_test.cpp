@@ -1,4 +1,4 @@
-// The exit: farewell, write-back, pending failure, release of the line.
+// The exit: farewell, write-back, release of the line.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -101,13 +101,6 @@ TEST_F(ExitTest, WriteBackFailureLeavesTheOldFileAndLogs) {
     EXPECT_EQ(log.find("S3CRET"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
     EXPECT_FALSE(platform::lineIsOpen());
-}
-
-TEST_F(ExitTest, PendingFailureIsLoggedInTheExitForm) {
-    readRemoteDoorSys();
-    setPendingFailure(61, 7);
-    EXPECT_EQ(exitDoor("N"), 0);
-    EXPECT_EQ(errorLog().rfind("Quorvane: ERROR #  61  AT LINE  7  ON ", 0), 0u) << errorLog();
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ TEST_F(StartUpTest, CommandLineSwitches) {
     }
     start({" ", "kestron.cfg", "Local"});
     EXPECT_EQ(commandLine, "kestron.cfg Local");
-    EXPECT_EQ(commandLineUpper, "KESTRON.CFG LOCAL");
 }
 
 TEST_F(StartUpTest, LocalModeValuesAndTheGameLinesOfTheNamedFile) {

@@ -114,10 +114,6 @@ TEST_F(BoardTest, DieFaces) {
 }
 
 TEST_F(BoardTest, FieldsAreRightAlignedAndNeverCut) {
-    EXPECT_EQ(formatField(1234, 7), "   1234");
-    EXPECT_EQ(formatField(0, 3), "  0");
-    EXPECT_EQ(formatField(123456789, 7), "123456789");
-    EXPECT_EQ(spacedNumber(1300), " 1300");
     showField(StatusField::Score, 1234);
     EXPECT_EQ(screenText(9, 70, 7), "   1234");
     EXPECT_EQ(attributeAt(9, 73), 0x0E);

@@ -220,10 +220,10 @@ TEST_F(SysopConsoleTest, ArrowKeysGiveTimeAndChangeTheLevel) {
 
 // Called directly: a waiting input's half-minute refresh would put the caller data back.
 TEST_F(SysopConsoleTest, HomeTwiceShowsTheLegendThenTheCallerData) {
-    ASSERT_TRUE(handleSysopKey(71 * 256));
+    handleSysopKey(71 * 256);
     EXPECT_TRUE(terminalState.helpLineShown);
     EXPECT_TRUE(rowText(25).starts_with("  F3=Print["));
-    ASSERT_TRUE(handleSysopKey(71 * 256));
+    handleSysopKey(71 * 256);
     EXPECT_FALSE(terminalState.helpLineShown);
     EXPECT_TRUE(rowText(25).starts_with("G (12-20-26)"));
 }
@@ -290,14 +290,14 @@ TEST_F(SysopConsoleTest, KeysStillActWithTheLocalDisplayOffButDrawNothing) {
 TEST_F(SysopConsoleTest, F9TurnsTheLocalDisplayOffAndOn) {
     drawStatusLine();
     displayText("hello", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
-    ASSERT_TRUE(handleSysopKey(67 * 256));
+    handleSysopKey(67 * 256);
     EXPECT_FALSE(callerInfo.screenDisplay);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), std::string(80, ' ')) << row;
     displayText("unseen", 15, 0, 0, 0, 2, 1, 0, 0, 0, 0);
     EXPECT_EQ(rowText(2), std::string(80, ' '));
     EXPECT_NE(line->sent.find("unseen"), std::string::npos) << "the caller still gets it";
 
-    ASSERT_TRUE(handleSysopKey(67 * 256));
+    handleSysopKey(67 * 256);
     EXPECT_TRUE(callerInfo.screenDisplay);
     EXPECT_TRUE(rowText(24).starts_with("3 (38400E) JOHN DOE"));
     EXPECT_EQ(attributeAt(25, 80), 0x70);

@@ -19,9 +19,13 @@ std::string dashedDate(const std::string& text) {
 }  // namespace
 
 void readDoorSys() {
+    readDoorSysAt(dropFileOpenPath.empty() ? callerInfo.dropFilePath : dropFileOpenPath);
+}
+
+void readDoorSysAt(const std::string& written) {
     CallerInfo& c = callerInfo;
     c.dropFileType = 3;
-    std::vector<std::string> line = readDropFileLines(kDoorSysReader, 52, true);
+    std::vector<std::string> line = readDropFileLinesAt(written, kDoorSysReader, 52, true);
     auto number = [&](int n) { return numberValue(line[n - 1]); };
     auto text = [&](int n) { return line[n - 1]; };
     auto flagY = [&](int n) { return line[n - 1] == "Y"; };

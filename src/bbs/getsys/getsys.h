@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs/clock_text.h"
+#include "bbs/text_case.h"
+#include "bbs/text_lines.h"
 #include "bbs/text_number.h"
+#include "bbs/text_trim.h"
 
 namespace kestron {
 
@@ -41,19 +45,15 @@ void readDoorSys();
 void readCallInfoBbs();
 void readDorInfoDef();
 void readSfDoorsDat();
-void readUserInfoDat();
+// USERINFO.DAT comes with a DOOR.SYS beside it: that is read first (at doorSysPath,
+// as written), then this file overwrites what both carry.
+void readUserInfoDat(const std::string& doorSysPath);
 void readGtUserBbs();
 void readTriBbsSys();
 void readPcboardSys();
 void readUsersSys();
 
-std::string trimBlanks(std::string_view text);
-std::string upperCase(std::string_view text);  // a-z only; code page 437 letters stay
 bool endsWith(std::string_view text, std::string_view tail);
-
-// Splits file bytes into lines: LF ends a line, a CR right before it belongs to the
-// line end, a last line without its end still counts. lineEnd gets the file's style.
-std::vector<std::string> splitLines(std::string_view bytes, std::string* lineEnd = nullptr);
 
 // Port number from a port text: "COM1:" and "COM1" give 1, a bare number is the port.
 int portNumber(std::string_view portText);
@@ -63,14 +63,16 @@ bool takePortText(const std::string& portText);
 
 // Minute of the day from an "HH:MM" text: its first two characters x 60 + its last two.
 int minuteOfTime(std::string_view hhmm);
-std::string clockTimeHHMM();  // the time of day, "HH:MM"
-int clockMinuteOfDay();       // hours x 60 + minutes of the clock
-std::string clockDateMMDDYY(const char* separator);  // today, two-digit year
 
 // Reads the drop file for a reader: when it does not exist, the "Error reading System
 // File!!" message, a 3-second wait a local key ends, then RunTimeError 53 at the reader
 // number. Returns count lines (missing ones empty), trimmed or as read, and records
 // the file in dropFileText.
 std::vector<std::string> readDropFileLines(int readerNumber, std::size_t count, bool trimmed);
+// The same for the file at written (as written: the case is resolved).
+std::vector<std::string> readDropFileLinesAt(const std::string& written, int readerNumber,
+                                             std::size_t count, bool trimmed);
+// DOOR.SYS's reader on the file at written.
+void readDoorSysAt(const std::string& written);
 
 }  // namespace kestron

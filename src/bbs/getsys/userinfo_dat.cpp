@@ -1,11 +1,12 @@
-// USERINFO.DAT: the 19-line file some BBSes write beside DOOR.SYS; start-up
-// reads DOOR.SYS first and this reader overwrites what both carry.
+// USERINFO.DAT: the 19-line file some BBSes write beside DOOR.SYS; DOOR.SYS is
+// read first and this reader overwrites what both carry.
 #include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 
 namespace kestron {
 
-void readUserInfoDat() {
+void readUserInfoDat(const std::string& doorSysPath) {
+    readDoorSysAt(doorSysPath);
     CallerInfo& c = callerInfo;
     c.dropFileType = 8;
     std::vector<std::string> line = readDropFileLines(kUserInfoReader, 19, true);

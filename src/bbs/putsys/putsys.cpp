@@ -7,12 +7,6 @@
 
 namespace kestron {
 
-std::string numberText(int64_t value) { return std::to_string(value); }
-
-std::string strText(int64_t value) {
-    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-}
-
 std::string yesNo(bool flag) { return flag ? "Y" : "N"; }
 
 void writeDropFileLines(const std::vector<std::string>& table, std::size_t minimumLines,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "bbs/number_text.h"
+
 namespace kestron {
 
 void writeDoorSys();
@@ -19,10 +21,6 @@ void writeTriBbsSys();
 // write-back (GTUSER.BBS, 5) count as done. Failures throw RunTimeError.
 bool writeDropFile();
 
-// Decimal digits, minus sign when negative: the "number" form.
-std::string numberText(int64_t value);
-// The same with a leading blank when not negative: the "STR" form.
-std::string strText(int64_t value);
 std::string yesNo(bool flag);
 
 // Writes the table's lines to the drop file atomically, in the line ends the file

@@ -1,0 +1,33 @@
+#include "bbs/number_text.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace kestron {
+
+std::string wholeNumberText(double value) {
+    // Room for the largest double written out in full.
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.0f", value);
+    return digits;
+}
+
+std::string wholeNumberField(double value, int width) {
+    std::string text = wholeNumberText(value);
+    if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string strText(double value) {
+    return value < 0 ? wholeNumberText(value) : " " + wholeNumberText(value);
+}
+
+std::string numberText(int64_t value) { return std::to_string(value); }
+
+std::string shortestDecimalText(double value) {
+    char digits[400];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    return result.ec == std::errc{} ? std::string(digits, result.ptr) : std::string("0");
+}
+
+}  // namespace kestron

@@ -1,0 +1,13 @@
+// Upper-casing as the door compares names, answers and file names.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kestron {
+
+// a-z only; code page 437 letters stay as they are.
+std::string upperCase(std::string_view text);
+// A-Z only, the lower-case form of the output routine.
+std::string lowerCase(std::string_view text);
+
+}  // namespace kestron

@@ -1,0 +1,17 @@
+#include "bbs/text_trim.h"
+
+namespace kestron {
+
+std::string trimBlanks(std::string_view text) { return trimRight(trimLeft(text)); }
+
+std::string trimLeft(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string trimRight(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+}  // namespace kestron
