@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   faketime              # sets the date and speeds waits in the end-to-end tests
   python3 python3-pyte  # the end-to-end tests' terminal emulator
+  binkd                 # the mailer the league tool's end-to-end test exchanges packets with
 )
 
 missing=()
