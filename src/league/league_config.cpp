@@ -5,7 +5,8 @@
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
-#include "records/player_file_io.h"
+#include "bbs/text_case.h"
+#include "bbs/text_trim.h"
 
 namespace kestron {
 
@@ -84,7 +85,7 @@ std::string formatFtnAddress(const FtnAddress& address) {
 }
 
 std::string boardKey(std::string_view bbsName) {
-    return upperAscii(trimRight(std::string(bbsName)));
+    return upperCase(trimRight(bbsName));
 }
 
 const LeagueMember* findMember(const LeagueConfig& config, std::string_view bbsName) {
@@ -110,7 +111,7 @@ LeagueConfig parseLeagueConfig(std::string_view text, const std::string& source)
         if (line.empty() || line.front() == '#') continue;
 
         const auto gap = line.find_first_of(" \t");
-        const std::string keyword = upperAscii(std::string(line.substr(0, gap)));
+        const std::string keyword = upperCase(line.substr(0, gap));
         const std::string_view value = gap == std::string_view::npos ? std::string_view() : trimmed(line.substr(gap));
         if (value.empty()) parser.fail("\"" + std::string(line) + "\" has no value");
 
@@ -171,7 +172,7 @@ LeagueConfig parseLeagueConfig(std::string_view text, const std::string& source)
     if (!zoneGiven) config.outboundZone = config.self.address.zone;
 
     parser.lineNumber = hubLine;
-    const std::string hubKey = upperAscii(hubText);
+    const std::string hubKey = upperCase(hubText);
     if (hubKey == "SELF") {
         config.isHub = config.hasHub = true;
         config.hub = config.self;
