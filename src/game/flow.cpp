@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
-
 #include "bbs/caller_info.h"
 #include "bbs/ending.h"
 #include "bbs/startup.h"
 #include "bbs/text_case.h"
-#include "game/blackout.h"
 #include "game/board.h"
 #include "game/flow_steps.h"
-#include "game/interbbs_hooks.h"
 #include "game/game_state.h"
 #include "game/rules.h"
 #include "game/saved_game.h"
@@ -27,7 +24,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "records/blackout.h"
 #include "records/player_file.h"
+#include "records/standings.h"
 #include "records/top_players.h"
 #include "terminal/boxit.h"
 #include "terminal/clreol.h"
@@ -41,7 +40,6 @@ namespace kestron {
 namespace {
 
 const char* const kBanner = " Kestron Software ";
-const char* const kInterBbsProgramId = "KESTRON DICE";
 const char* const kInstructionsFile = "KESTRON.INS";
 
 void offerInstructions() {
@@ -178,7 +176,7 @@ void endVisit() {
         if (gameSettings.interBbsActive) updateStandings();
         showTopPlayers();
         if (gameSettings.interBbsActive)
-            writeStandingsBulletins(kInterBbsProgramId);
+            writeStandingsBulletins();
         else
             writeTopPlayersBulletins();
         closeOpenFiles();

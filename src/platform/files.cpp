@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/platform_internal.h"
 #include "platform/run_time_error.h"
 
@@ -408,6 +410,50 @@ std::string fileResolveCase(const std::string& path) {
     if (matches.empty()) return path;
     std::sort(matches.begin(), matches.end());
     return dir + matches.front();
+}
+
+LockFileHold::LockFileHold(LockFileHold&& other) noexcept
+    : handle(other.handle), path(std::move(other.path)) {
+    other.handle = -1;
+}
+
+LockFileHold& LockFileHold::operator=(LockFileHold&& other) noexcept {
+    if (this != &other) {
+        lockFileRelease(*this);
+        handle = other.handle;
+        path = std::move(other.path);
+        other.handle = -1;
+    }
+    return *this;
+}
+
+LockFileHold::~LockFileHold() { lockFileRelease(*this); }
+
+LockFileHold lockFileTake(const std::string& path, int location) {
+    int handle = -1;
+    do {
+        handle = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) fail(errno, path, location);
+    const int error = lockRange(handle, 0, 0, true);
+    if (error) {
+        close(handle);
+        if (error == EAGAIN || error == EACCES || error == EINTR) {
+            throw RunTimeError(kPermissionDenied, location, path + ": locked by another node");
+        }
+        fail(error, path, location);
+    }
+    LockFileHold hold;
+    hold.handle = handle;
+    hold.path = path;
+    return hold;
+}
+
+void lockFileRelease(LockFileHold& hold) {
+    if (hold.handle < 0) return;
+    // Closing the only descriptor of the open file description drops its lock.
+    close(hold.handle);
+    hold.handle = -1;
 }
 
 }  // namespace kestron::platform

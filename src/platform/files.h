@@ -48,6 +48,25 @@ std::vector<std::string> fileFind(const std::string& pattern);
 // name differs only in case, else the path as given.
 std::string fileResolveCase(const std::string& path);
 
+// A lock held on a lock file of its own, for data files that are renamed over or
+// deleted (a lock on those would guard only the discarded copy). The lock file is
+// created when missing and never replaced or deleted. Another holder is waited for
+// a few seconds, then the failure is thrown (permission denied). The lock goes
+// when the holder is released or destroyed, or when the process ends.
+struct LockFileHold {
+    int handle = -1;
+    std::string path;
+    LockFileHold() = default;
+    LockFileHold(LockFileHold&& other) noexcept;
+    LockFileHold& operator=(LockFileHold&& other) noexcept;
+    LockFileHold(const LockFileHold&) = delete;
+    LockFileHold& operator=(const LockFileHold&) = delete;
+    ~LockFileHold();
+    bool held() const { return handle >= 0; }
+};
+LockFileHold lockFileTake(const std::string& path, int location = 0);
+void lockFileRelease(LockFileHold& hold);
+
 // Maps an errno value to the door's error number.
 int errorNumberForSystemError(int systemError);
 

@@ -3,7 +3,6 @@
 #include "records/player_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "bbs/caller_info.h"
@@ -15,6 +14,7 @@
 #include "records/daily_limit.h"
 #include "records/hall_of_fame.h"
 #include "records/player_file_io.h"
+#include "records/record_bytes.h"
 
 namespace kestron {
 
@@ -37,12 +37,6 @@ constexpr int64_t kAppendLockOffset = int64_t{1} << 40;
 
 platform::SharedFile playerFile;
 
-std::string fixedText(const std::string& text, size_t width) {
-    std::string out = text.substr(0, std::min(text.size(), width));
-    out.resize(width, ' ');
-    return out;
-}
-
 int readInt16(const std::string& bytes, size_t at) {
     auto lo = static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]));
     auto hi = static_cast<uint16_t>(static_cast<unsigned char>(bytes[at + 1]));
@@ -53,17 +47,6 @@ void putInt16(std::string& bytes, size_t at, int value) {
     auto v = static_cast<uint16_t>(value);
     bytes[at] = static_cast<char>(v & 0xFF);
     bytes[at + 1] = static_cast<char>(v >> 8);
-}
-
-double readDouble(const std::string& bytes, size_t at) {
-    uint64_t bits = 0;
-    for (int k = 7; k >= 0; --k) bits = (bits << 8) | static_cast<unsigned char>(bytes[at + k]);
-    return std::bit_cast<double>(bits);
-}
-
-void putDouble(std::string& bytes, size_t at, double value) {
-    auto bits = std::bit_cast<uint64_t>(value);
-    for (int k = 0; k < 8; ++k) bytes[at + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
 }
 
 void ensureOpen() {

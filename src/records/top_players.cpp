@@ -12,6 +12,7 @@
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "records/score_listing.h"
+#include "records/standings.h"
 #include "terminal/display.h"
 #include "terminal/prompts.h"
 
@@ -112,7 +113,10 @@ void rebuildScoreTable(RebuildMode mode) {
 
 void showTopPlayers() {
     // With inter-BBS play the shared standings take this screen's place.
-    if (gameSettings.interBbsActive) return;
+    if (gameSettings.interBbsActive) {
+        showStandings();
+        return;
+    }
     drawHeader();
     int row = 6;
     bool exited = false;

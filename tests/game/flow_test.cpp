@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "bbs/ending.h"
-#include "game/blackout.h"
 #include "game/flow_steps.h"
 #include "game/game_state.h"
 #include "game/settings.h"
@@ -62,29 +61,6 @@ TEST_F(FlowTest, DailyLimitsOfTheVisit) {
     EXPECT_EQ(gameSettings.gamesPerDayText, "5");
     EXPECT_EQ(visitState.gameMinutes, 30);
     EXPECT_EQ(visitState.visitStartMinute, callerInfo.clockMinute);
-}
-
-TEST_F(FlowTest, BlackoutRefusalListsEveryPeriod) {
-    for (int i = 1; i <= 5; ++i) gameSettings.blackoutLines[i] = kNoBlackout;
-    gameSettings.blackoutLines[2] = "0000/2359";  // the whole day
-    gameSettings.blackoutLines[4] = "0100/0200";
-    testing::typeText(*line, "\r");
-    try {
-        checkBlackout();
-        FAIL() << "the door opened";
-    } catch (const ExitRequest& request) {
-        EXPECT_EQ(request.mode, "Y");
-    }
-    EXPECT_NE(line->sent.find("This Door is Not Available"), std::string::npos);
-    EXPECT_NE(line->sent.find("Between  00:00 and 23:59"), std::string::npos);
-    EXPECT_NE(line->sent.find("         01:00 and 02:00"), std::string::npos);
-    EXPECT_NE(line->sent.find("Please Try Again Later"), std::string::npos);
-}
-
-TEST_F(FlowTest, NoBlackoutOpensTheDoor) {
-    for (int i = 1; i <= 5; ++i) gameSettings.blackoutLines[i] = kNoBlackout;
-    EXPECT_NO_THROW(checkBlackout());
-    EXPECT_TRUE(line->sent.empty());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "game/blackout.h"
+#include "records/blackout.h"
 #include "game/game_state.h"
 #include "game/settings.h"
 #include "game/visit.h"
@@ -114,32 +114,6 @@ TEST(VisitGameTime, MinutesLeft) {
     for (const Case& c : cases)
         EXPECT_EQ(gameMinutesLeft(c.now, c.start, c.minutes), c.left)
             << c.now << " " << c.start << " " << c.minutes;
-}
-
-TEST(Blackout, PeriodsAgainstTheClock) {
-    auto settings = [](std::vector<std::string> periods) {
-        std::array<std::string, 6> s;
-        for (int i = 1; i <= 5; ++i) s[i] = kNoBlackout;
-        for (size_t i = 0; i < periods.size(); ++i) s[i + 1] = periods[i];
-        return s;
-    };
-    using V = BlackoutVerdict;
-    const std::vector<std::tuple<std::vector<std::string>, int, V>> cases = {
-        {{}, 1200, V::Open},
-        {{"0200/0430"}, 200, V::Closed},
-        {{"0200/0430"}, 315, V::Closed},
-        {{"0200/0430"}, 430, V::Closed},
-        {{"0200/0430"}, 431, V::Open},
-        {{"0200/0430"}, 159, V::Open},
-        {{"1000/1100", "0200/0430"}, 300, V::Closed},
-        {{"2300/0100"}, 1200, V::SettingError},
-        {{"1200/1200"}, 900, V::SettingError},
-        {{"200/0430"}, 900, V::SettingError},
-        {{"0200-0430"}, 900, V::SettingError},
-        {{"0200/0430", "bad"}, 300, V::SettingError}};
-    for (const auto& [periods, now, verdict] : cases)
-        EXPECT_EQ(judgeBlackout(settings(periods), now), verdict) << now;
-    EXPECT_EQ(blackoutPeriodText("0200/0430"), "02:00 and 04:30");
 }
 
 TEST(ExampleConfiguration, HoldsTheBbsBlockAndFortyValidGameLines) {

@@ -231,5 +231,39 @@ TEST_F(Files, ResolveCaseFindsTheSpellingOnDisk) {
     EXPECT_EQ(fileResolveCase(at("doors/other.sys")), at("doors/other.sys"));
 }
 
+TEST_F(Files, LockFileHoldsAcrossReplaceAndWaitsForAnotherNode) {
+    const std::string lockPath = at("DATA.LCK");
+    const std::string data = at("DATA");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LockFileHold hold = lockFileTake(lockPath);
+        fileWriteAtomically(data, "new");  // the guarded file renamed over while held
+        [[maybe_unused]] auto n = write(ready[1], "x", 1);
+        timespec pause{0, 300L * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        lockFileRelease(hold);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    timespec before{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    LockFileHold hold = lockFileTake(lockPath);
+    timespec after{};
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    EXPECT_TRUE(hold.held());
+    EXPECT_GE(static_cast<double>(after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9, 0.2)
+        << "waited for the other holder";
+    EXPECT_EQ(fileReadAll(data), "new");
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(fs::exists(lockPath)) << "the lock file stays";
+    close(ready[0]);
+    close(ready[1]);
+}
+
 }  // namespace
 }  // namespace kestron::platform

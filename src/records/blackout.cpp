@@ -1,11 +1,12 @@
-#include "game/blackout.h"
+// The blackout periods: the door closed at the times the sysop set.
+#include "records/blackout.h"
 
 #include "bbs/ending.h"
+#include "bbs/text_number.h"
 #include "game/game_state.h"
-#include "game/settings.h"
-#include "game/text_out.h"
 #include "platform/clock.h"
 #include "terminal/boxit.h"
+#include "terminal/display.h"
 #include "terminal/prompts.h"
 #include "terminal/timekeeping.h"
 
@@ -14,6 +15,10 @@ namespace kestron {
 const char* const kNoBlackout = "XXXX/YYYY";
 
 namespace {
+
+void putAt(const std::string& text, int row, int column) {
+    displayText(text, 7, 1, 0, 0, row, column, 0, 0, 0, 0);
+}
 
 bool malformed(const std::string& s) {
     if (s.size() != 9 || s[4] != '/') return true;
@@ -49,20 +54,20 @@ void checkBlackout() {
 
     clearScreen();
     if (verdict == BlackoutVerdict::SettingError) {
-        putCentred(" CONFIG FILE ERROR - BLACKOUT PERIOD Parameter ", 7, 4, 12, 1);
+        displayText(" CONFIG FILE ERROR - BLACKOUT PERIOD Parameter ", 7, 4, 1, 0, 12, 0, 0, 1, 0, 0);
         pauseSeconds(5);
     } else {
         boxIt(5, 24, 18, 54, 2, 7, 1, 1, 4, 176, 0, "", 0, 0);
-        putAt("This Door is Not Available", 7, 1, 8, 26);
+        putAt("This Door is Not Available", 8, 26);
         int row = 10;
         bool firstListed = true;
         for (int i = 1; i <= 5; ++i) {
             if (settings[i] == kNoBlackout) continue;
             std::string prefix = firstListed ? "Between  " : std::string(9, ' ');
-            putAt(prefix + blackoutPeriodText(settings[i]), 7, 1, row++, 27);
+            putAt(prefix + blackoutPeriodText(settings[i]), row++, 27);
             firstListed = false;
         }
-        putAt("Please Try Again Later", 7, 1, 16, 28);
+        putAt("Please Try Again Later", 16, 28);
         pressEnter();
     }
     clearScreen();

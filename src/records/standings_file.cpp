@@ -1,0 +1,196 @@
+// KESTRON.ISC: record codecs, whole-file reads and the writes of single records,
+// and the standings lock.
+#include "records/standings_file.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "records/record_bytes.h"
+
+namespace kestron {
+
+namespace {
+
+constexpr int kLocationOpen = 2401;
+constexpr int kLocationRead = 2402;
+constexpr int kLocationWrite = 2403;
+constexpr int kLocationLock = 2404;
+
+constexpr size_t kRecord = kStandingsRecordLength;
+
+// Header offsets.
+constexpr size_t kHeaderMonthAt = 22;
+constexpr size_t kPriorNameAt = 24;
+constexpr size_t kPriorScoreAt = 60;
+constexpr size_t kPriorBbsAt = 76;
+
+// Entry offsets.
+constexpr size_t kBbsAt = 0;
+constexpr size_t kNameAt = 35;
+constexpr size_t kScoreAt = 60;
+constexpr size_t kTagAt = 68;
+constexpr size_t kDateAt = 76;
+constexpr size_t kReservedByteAt = 81;
+constexpr size_t kLocAt = 82;
+constexpr size_t kPlaysAt = 85;
+
+std::string wholeRecord(const std::string& bytes) {
+    std::string raw = bytes.substr(0, std::min(bytes.size(), kRecord));
+    raw.resize(kRecord, '\0');
+    return raw;
+}
+
+std::string path() { return platform::fileResolveCase(kStandingsFileName); }
+
+void put(std::string& raw, size_t at, const std::string& text, size_t width) {
+    raw.replace(at, width, fixedText(text, width));
+}
+
+}  // namespace
+
+StandingsHeader newStandingsHeader() {
+    StandingsHeader header;
+    header.headerMonth = "00";
+    header.priorWinnerName = fixedText("No Prior Month High Score", 25);
+    header.priorWinnerBbs = std::string(35, ' ');
+    return header;
+}
+
+StandingsEntry newStandingsEntry() {
+    StandingsEntry entry;
+    entry.entryTag = std::string("KESTRON") + "0";
+    entry.entryLoc = "   ";
+    return entry;
+}
+
+StandingsHeader decodeStandingsHeader(const std::string& bytes) {
+    StandingsHeader header;
+    header.raw = wholeRecord(bytes);
+    header.headerMonth = header.raw.substr(kHeaderMonthAt, 2);
+    header.priorWinnerName = header.raw.substr(kPriorNameAt, 25);
+    header.priorWinnerScore = readDouble(header.raw, kPriorScoreAt);
+    header.priorWinnerBbs = header.raw.substr(kPriorBbsAt, 35);
+    return header;
+}
+
+std::string encodeStandingsHeader(const StandingsHeader& header) {
+    std::string raw = header.raw.empty() ? std::string(kRecord, '\0') : wholeRecord(header.raw);
+    put(raw, kHeaderMonthAt, header.headerMonth, 2);
+    put(raw, kPriorNameAt, header.priorWinnerName, 25);
+    putDouble(raw, kPriorScoreAt, header.priorWinnerScore);
+    put(raw, kPriorBbsAt, header.priorWinnerBbs, 35);
+    return raw;
+}
+
+StandingsEntry decodeStandingsEntry(const std::string& bytes) {
+    StandingsEntry entry;
+    entry.raw = wholeRecord(bytes);
+    entry.entryBbs = entry.raw.substr(kBbsAt, 35);
+    entry.entryName = entry.raw.substr(kNameAt, 25);
+    entry.entryScore = readDouble(entry.raw, kScoreAt);
+    entry.entryTag = entry.raw.substr(kTagAt, 8);
+    entry.entryDate = entry.raw.substr(kDateAt, 5);
+    entry.entryLoc = entry.raw.substr(kLocAt, 3);
+    entry.entryPlays = entry.raw.substr(kPlaysAt, 5);
+    return entry;
+}
+
+std::string encodeStandingsEntry(const StandingsEntry& entry) {
+    // A new entry is blank apart from its fields; one read from the file keeps its
+    // reserved bytes.
+    std::string raw = entry.raw.empty() ? std::string(kRecord, ' ') : wholeRecord(entry.raw);
+    put(raw, kBbsAt, entry.entryBbs, 35);
+    put(raw, kNameAt, entry.entryName, 25);
+    putDouble(raw, kScoreAt, entry.entryScore);
+    put(raw, kTagAt, entry.entryTag, 8);
+    put(raw, kDateAt, entry.entryDate, 5);
+    raw[kReservedByteAt] = ' ';
+    put(raw, kLocAt, entry.entryLoc, 3);
+    put(raw, kPlaysAt, entry.entryPlays, 5);
+    return raw;
+}
+
+StandingsContents readStandingsFile() {
+    StandingsContents contents;
+    const std::string name = path();
+    if (!platform::fileExists(name)) {
+        contents.header = newStandingsHeader();
+        return contents;
+    }
+    const std::string bytes = platform::fileReadAll(name, kLocationRead);
+    contents.header = decodeStandingsHeader(bytes);
+    const size_t records = bytes.size() / kRecord;
+    for (size_t k = 1; k < records; ++k)
+        contents.entries.push_back(decodeStandingsEntry(bytes.substr(k * kRecord, kRecord)));
+    return contents;
+}
+
+bool createStandingsFile() {
+    const std::string name = path();
+    if (platform::fileExists(name)) return false;
+    auto file = platform::fileOpen(name, platform::OpenMode::ReadWrite, kLocationOpen);
+    // Another node may have created it in the meantime: its header stays.
+    const bool empty = platform::fileLength(file) == 0;
+    if (empty) platform::fileWriteAt(file, 0, encodeStandingsHeader(newStandingsHeader()), kLocationWrite);
+    platform::fileClose(file);
+    return empty;
+}
+
+void writeStandingsEntry(int64_t record, const StandingsEntry& entry) {
+    if (record < 2) throw RunTimeError(kBadRecordNumber, kLocationWrite, kStandingsFileName);
+    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
+    try {
+        platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, encodeStandingsEntry(entry),
+                              kLocationWrite);
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+}
+
+int64_t appendStandingsEntry(const StandingsEntry& entry) {
+    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
+    int64_t record = 0;
+    try {
+        const int64_t length = platform::fileLength(file);
+        // A header cut short keeps its bytes and is completed with zeros.
+        if (length == 0)
+            platform::fileWriteAt(file, 0, encodeStandingsHeader(newStandingsHeader()), kLocationWrite);
+        else if (length < int64_t{kRecord})
+            platform::fileWriteAt(file, length, std::string(kRecord - static_cast<size_t>(length), '\0'),
+                                  kLocationWrite);
+        record = std::max<int64_t>(length / int64_t{kRecord}, 1) + 1;
+        platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, encodeStandingsEntry(entry),
+                              kLocationWrite);
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+    return record;
+}
+
+void writeStandingsHeader(const StandingsHeader& header) {
+    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
+    try {
+        platform::fileWriteAt(file, 0, encodeStandingsHeader(header), kLocationWrite);
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+}
+
+void rewriteStandingsFile(const StandingsContents& contents) {
+    std::string bytes = encodeStandingsHeader(contents.header);
+    for (const auto& entry : contents.entries) bytes += encodeStandingsEntry(entry);
+    platform::fileWriteAtomically(path(), bytes, kLocationWrite);
+}
+
+platform::LockFileHold takeStandingsLock() {
+    return platform::lockFileTake(kStandingsLockName, kLocationLock);
+}
+
+}  // namespace kestron
