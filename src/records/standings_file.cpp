@@ -47,6 +47,17 @@ void put(std::string& raw, size_t at, const std::string& text, size_t width) {
     raw.replace(at, width, fixedText(text, width));
 }
 
+void writeRecord(int64_t record, const std::string& bytes) {
+    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
+    try {
+        platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, bytes, kLocationWrite);
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+}
+
 }  // namespace
 
 StandingsHeader newStandingsHeader() {
@@ -139,15 +150,7 @@ bool createStandingsFile() {
 
 void writeStandingsEntry(int64_t record, const StandingsEntry& entry) {
     if (record < 2) throw RunTimeError(kBadRecordNumber, kLocationWrite, kStandingsFileName);
-    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
-    try {
-        platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, encodeStandingsEntry(entry),
-                              kLocationWrite);
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
+    writeRecord(record, encodeStandingsEntry(entry));
 }
 
 int64_t appendStandingsEntry(const StandingsEntry& entry) {
@@ -172,16 +175,7 @@ int64_t appendStandingsEntry(const StandingsEntry& entry) {
     return record;
 }
 
-void writeStandingsHeader(const StandingsHeader& header) {
-    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
-    try {
-        platform::fileWriteAt(file, 0, encodeStandingsHeader(header), kLocationWrite);
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
-}
+void writeStandingsHeader(const StandingsHeader& header) { writeRecord(1, encodeStandingsHeader(header)); }
 
 void rewriteStandingsFile(const StandingsContents& contents) {
     std::string bytes = encodeStandingsHeader(contents.header);
