@@ -1,5 +1,5 @@
 // Shared files: opens every node can share, OFD record locks with a bounded
-// wait for another node, appends that land whole, and atomic replacement.
+// wait for another node, and appends that land whole.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -22,12 +22,13 @@ namespace kestron::platform {
 
 namespace {
 
-// How long a record lock held by another node is waited for, and how often retried.
-constexpr double kLockWaitSeconds = 5.0;
+// How often a lock another node holds is retried.
 constexpr long kLockRetryNanoseconds = 50L * 1000 * 1000;
 constexpr double kLengthWaitSeconds = 1.0;
 // The byte range that serialises appends between nodes; far beyond any record.
 constexpr off_t kAppendMutexOffset = static_cast<off_t>(1) << 62;
+
+}  // namespace
 
 std::string directoryPart(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -38,6 +39,8 @@ std::string namePart(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+namespace {
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -53,9 +56,13 @@ int errorForPath(int systemError, const std::string& path) {
     return errorNumberForSystemError(systemError);
 }
 
+}  // namespace
+
 [[noreturn]] void fail(int systemError, const std::string& path, int location) {
     throw RunTimeError(errorForPath(systemError, path), location, path + ": " + std::strerror(systemError));
 }
+
+namespace {
 
 void requireOpen(const SharedFile& file, int location) {
     if (!file.isOpen()) throw RunTimeError(kBadFileNumber, location, file.path + ": not open");
@@ -71,9 +78,9 @@ bool writable(int handle) {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// Takes a lock on the open file description; waits for another holder a bounded time.
-// Returns 0, or the errno of the last failure.
-int lockRange(int handle, off_t start, off_t length, bool exclusive, double waitSeconds = kLockWaitSeconds) {
+}  // namespace
+
+int lockRange(int handle, off_t start, off_t length, bool exclusive, double waitSeconds) {
     struct flock range {};
     range.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
     range.l_whence = SEEK_SET;
@@ -103,6 +110,8 @@ void unlockRange(int handle, off_t start, off_t length) {
     fcntl(handle, F_OFD_SETLK, &range);
 }
 
+namespace {
+
 // Handles whose own record lock already covers the append mutex (a lock to the end
 // of the file): taking and dropping the mutex there would cut a hole in that lock.
 std::vector<int> handlesHoldingTail;
@@ -130,7 +139,8 @@ int takeMutex(int handle, bool exclusive, double waitSeconds, bool& taken) {
     return error;
 }
 
-// Writes all bytes at offset (pwrite), or at the end for an append description.
+}  // namespace
+
 int writeFully(int handle, std::string_view bytes, off_t offset, bool positioned) {
     while (!bytes.empty()) {
         const ssize_t n = positioned ? pwrite(handle, bytes.data(), bytes.size(), offset)
@@ -145,14 +155,6 @@ int writeFully(int handle, std::string_view bytes, off_t offset, bool positioned
     }
     return 0;
 }
-
-mode_t currentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-}  // namespace
 
 int errorNumberForSystemError(int systemError) {
     switch (systemError) {
@@ -335,31 +337,6 @@ std::string fileReadAll(const std::string& path, int location) {
     }
     fileClose(file);
     return data;
-}
-
-void fileWriteAtomically(const std::string& path, std::string_view bytes, int location) {
-    const std::string dir = directoryPart(path);
-    std::string temporary = dir + "." + namePart(path) + ".XXXXXX";
-    const int handle = mkostemp(temporary.data(), O_CLOEXEC);
-    if (handle < 0) fail(errno, path, location);
-
-    struct stat old {};
-    const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    int error = fchmod(handle, mode) == 0 ? 0 : errno;
-    if (!error) error = writeFully(handle, bytes, 0, true);
-    if (!error && fsync(handle) != 0) error = errno;
-    if (close(handle) != 0 && !error) error = errno;
-    if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error) {
-        unlink(temporary.c_str());
-        fail(error, path, location);
-    }
-    // Make the rename itself durable.
-    const int directory = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-    }
 }
 
 std::vector<std::string> fileFind(const std::string& pattern) {

@@ -38,7 +38,16 @@ void fileUnlock(const SharedFile& file, int64_t offset, int64_t length);
 bool fileExists(const std::string& path);
 void fileDelete(const std::string& path, int location = 0);  // a missing file is no failure
 std::string fileReadAll(const std::string& path, int location = 0);
-// Writes beside the target and renames it over, so a failure leaves the old file.
+// Replaces the whole file with bytes; a reader sees the old file or the new one,
+// and a failure (thrown) leaves the old one. What the sysop set up is kept:
+// - a symbolic link stays a link: the file it points to is replaced, in its own
+//   directory (a link to a missing file creates that file);
+// - the old file's owner, group and permission bits (a new file: 0666 less umask);
+// - when no file can be made or renamed beside the target (a directory the door may
+//   not write) or the owner cannot be given, the file is rewritten in place under a
+//   lock over the whole file, and the old contents are written back if that fails.
+// The temporary file is ".NAME.kestron.<pid>.XXXXXX" beside the target; those of
+// processes that no longer run are removed by the next replace of the same file.
 void fileWriteAtomically(const std::string& path, std::string_view bytes, int location = 0);
 
 // The directory search: names matching pattern (* and ? wildcards, case-insensitive

@@ -1,10 +1,29 @@
 // Links between the platform modules that the other layers do not use.
 #pragma once
+#include <string>
+#include <string_view>
+#include <sys/types.h>
 
 namespace kestron::platform {
 
 // clock.cpp: seconds of a clock that never jumps, for deadlines.
 double monotonicSeconds();
+
+// files.cpp: the pieces the whole-file replace (file_replace.cpp) shares.
+std::string directoryPart(const std::string& path);  // up to and with the last '/'
+std::string namePart(const std::string& path);
+// Throws the RunTimeError for a system error on path.
+[[noreturn]] void fail(int systemError, const std::string& path, int location);
+// How long a lock held by another node is waited for.
+constexpr double kLockWaitSeconds = 5.0;
+// Takes an OFD lock (length 0: to the end), waiting a bounded time for another
+// holder. Returns 0, or the errno of the last failure.
+int lockRange(int handle, off_t start, off_t length, bool exclusive,
+              double waitSeconds = kLockWaitSeconds);
+void unlockRange(int handle, off_t start, off_t length);
+// Writes all bytes at offset (pwrite), or at the end for an append description;
+// returns 0 or the errno.
+int writeFully(int handle, std::string_view bytes, off_t offset, bool positioned);
 
 // system.cpp: the hang-up signals (SIGHUP, SIGTERM) and the pipe that wakes the input wait.
 bool hangupSignalReceived();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,17 +182,113 @@ TEST_F(Files, LengthNeverShowsHalfAnAppend) {
     fileClose(f);
 }
 
-TEST_F(Files, AtomicWriteReplacesWholeAndKeepsMode) {
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs action in a child process that cannot write dir (an unprivileged user when the
+// tests run as root, else dir made read-only); returns the child's door error number.
+int errorInUnwritableDirectory(const std::string& dir, const std::function<void()>& action) {
+    const bool root = geteuid() == 0;
+    if (!root) chmod(dir.c_str(), 0555);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
+        if (access(dir.c_str(), W_OK) == 0) _exit(201);  // the set-up did not take
+        _exit(errorOf(action));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!root) chmod(dir.c_str(), 0755);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST_F(Files, ReplaceKeepsModeOwnerAndGroup) {
     const std::string path = at("top.txt");
     touch(path, "old contents");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
     fileWriteAtomically(path, "new");
     EXPECT_EQ(fileReadAll(path), "new");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"top.txt"});  // no temporary left
     EXPECT_EQ(errorOf([&] { fileWriteAtomically(at("nodir/top.txt"), "x"); }), 76);
+}
+
+TEST_F(Files, ReplaceThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    fs::create_directories(at("bbs/data"));
+    fs::create_directories(at("node1"));
+    touch(at("bbs/data/DOOR.SYS"), "old");
+    fs::create_symlink("../bbs/data/DOOR.SYS", at("node1/DOOR.SYS"));
+    fs::create_symlink("DOOR.SYS", at("node1/door.sys"));  // a chain of two
+    fs::create_symlink("../bbs/data/BULL.TXT", at("node1/BULL.TXT"));  // to a missing file
+
+    fileWriteAtomically(at("node1/door.sys"), "new");
+    fileWriteAtomically(at("node1/BULL.TXT"), "bulletin");
+    EXPECT_EQ(fs::read_symlink(at("node1/door.sys")), "DOOR.SYS");
+    EXPECT_EQ(fs::read_symlink(at("node1/DOOR.SYS")), "../bbs/data/DOOR.SYS");
+    EXPECT_EQ(fs::read_symlink(at("node1/BULL.TXT")), "../bbs/data/BULL.TXT");
+    EXPECT_EQ(fileReadAll(at("bbs/data/DOOR.SYS")), "new");
+    EXPECT_EQ(fileReadAll(at("bbs/data/BULL.TXT")), "bulletin");
+    EXPECT_EQ(entries(at("bbs/data")), (std::vector<std::string>{"BULL.TXT", "DOOR.SYS"}));
+    EXPECT_EQ(entries(at("node1")), (std::vector<std::string>{"BULL.TXT", "DOOR.SYS", "door.sys"}));
+}
+
+TEST_F(Files, UnwritableDirectoryRewritesTheFileInPlace) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const std::string node = at("node");
+    fs::create_directory(node);
+    const std::string path = node + "/DOOR.SYS";
+    touch(path, "old drop file");
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(errorInUnwritableDirectory(node, [&] { fileWriteAtomically(path, "new and longer drop file"); }), 0);
+    EXPECT_EQ(fileReadAll(path), "new and longer drop file");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+
+    // A write that fails part way (the file size limit standing in for a full disk)
+    // puts the old contents back and says so.
+    const std::string longer(4096, 'x');
+    EXPECT_EQ(errorInUnwritableDirectory(node, [&] {
+                  signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{100, 100};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  fileWriteAtomically(path, longer);
+              }),
+              61);
+    EXPECT_EQ(fileReadAll(path), "new and longer drop file");
+    EXPECT_EQ(entries(node), std::vector<std::string>{"DOOR.SYS"});
+}
+
+TEST_F(Files, ReplaceRemovesTemporariesOfProcessesThatAreGone) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = ".DOOR.SYS.kestron." + std::to_string(gone) + ".a1b2c3";
+    const std::string live = ".DOOR.SYS.kestron." + std::to_string(getppid()) + ".d4e5f6";
+    const std::string other = ".OTHER.SYS.kestron." + std::to_string(gone) + ".g7h8i9";
+    for (const std::string& name : {dead, live, other}) touch(at(name), "left over");
+    touch(at("DOOR.SYS"), "old");
+    fileWriteAtomically(at("DOOR.SYS"), "new");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{live, other, "DOOR.SYS"}));
 }
 
 TEST_F(Files, AtomicWriteFailureLeavesTheOldFile) {

@@ -1,0 +1,172 @@
+// Whole-file replace: a new file written beside the target and renamed over it, so
+// that a reader sees the old file or the new one; where the BBS's set-up forbids
+// that (a node directory the door may not write, an owner the door may not give),
+// the file is rewritten in place under a lock, with the old contents put back when
+// the write fails.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/platform_internal.h"
+#include "platform/run_time_error.h"
+
+namespace kestron::platform {
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel's own limit on a chain of links
+const char* const kTemporaryTag = ".kestron.";
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The file a path names after following its links (a chain of them), so that the
+// link stays a link and the file it points to is the one replaced. A link to a
+// missing file names the file to create.
+std::string linkTarget(const std::string& path, int location) {
+    std::string current = path;
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) fail(errno, path, location);
+        target.resize(static_cast<std::size_t>(n));
+        current = target.front() == '/' ? target : directoryPart(current) + target;
+    }
+    fail(ELOOP, path, location);
+}
+
+std::string temporaryPrefix(const std::string& target) {
+    return directoryPart(target) + "." + namePart(target) + kTemporaryTag;
+}
+
+// Temporaries are named .NAME.kestron.<pid>.XXXXXX: a crash between the write and
+// the rename leaves one behind, and the next replace removes those whose process
+// is gone. A live process (one of another node, or a pid used again) keeps its own.
+void removeStaleTemporaries(const std::string& target) {
+    const std::string dir = directoryPart(target);
+    const std::string prefix = "." + namePart(target) + kTemporaryTag;
+    DIR* directory = opendir(dir.empty() ? "." : dir.c_str());
+    if (!directory) return;
+    while (dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '.' || std::string(end + 1).size() != 6) continue;
+        if (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        unlink((dir + name).c_str());
+    }
+    closedir(directory);
+}
+
+bool mayNotCreate(int error) { return error == EACCES || error == EPERM; }
+
+// Rewrites the target in place under a lock over the whole file: the old contents
+// are read first and written back when the new ones cannot be written in full.
+void rewriteInPlace(const std::string& target, std::string_view bytes, int location) {
+    int handle = -1;
+    do {
+        handle = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) fail(errno, target, location);
+    struct Closer {
+        int handle;
+        ~Closer() { close(handle); }
+    } closer{handle};
+    if (const int error = lockRange(handle, 0, 0, true)) {
+        fail(error == EINTR ? EAGAIN : error, target, location);
+    }
+
+    std::string old;
+    char chunk[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(handle, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno, target, location);
+        if (n == 0) break;
+        old.append(chunk, static_cast<std::size_t>(n));
+        at += n;
+    }
+
+    int error = writeFully(handle, bytes, 0, true);
+    if (!error && ftruncate(handle, static_cast<off_t>(bytes.size())) != 0) error = errno;
+    if (!error && fsync(handle) != 0) error = errno;
+    if (error) {
+        // Either the BBS's old file or the new one: never a mix of the two.
+        const bool restored = writeFully(handle, old, 0, true) == 0 &&
+                              ftruncate(handle, static_cast<off_t>(old.size())) == 0 &&
+                              fsync(handle) == 0;
+        throw RunTimeError(errorNumberForSystemError(error), location,
+                           target + ": rewriting in place failed (" + std::strerror(error) +
+                               (restored ? "); the old contents are back" : "); the old contents could not be put back"));
+    }
+}
+
+// Gives the new file the old one's owner, group and permission bits. False when the
+// owner or group cannot be given: the file then keeps them only if rewritten in place.
+bool takeOver(int handle, const struct stat* old) {
+    if (!old) return fchmod(handle, 0666 & ~currentUmask()) == 0;
+    struct stat now {};
+    if (fstat(handle, &now) != 0) return false;
+    if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+        fchown(handle, old->st_uid, old->st_gid) != 0)
+        return false;
+    // After the owner: a change of owner clears the set-id bits.
+    return fchmod(handle, old->st_mode & 07777) == 0;
+}
+
+void syncDirectory(const std::string& dir) {
+    const int directory = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
+}
+
+}  // namespace
+
+void fileWriteAtomically(const std::string& path, std::string_view bytes, int location) {
+    const std::string target = linkTarget(path, location);
+    struct stat old {};
+    const bool existed = stat(target.c_str(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode)) fail(EISDIR, path, location);
+    removeStaleTemporaries(target);
+
+    std::string temporary = temporaryPrefix(target) + std::to_string(getpid()) + ".XXXXXX";
+    const int handle = mkostemp(temporary.data(), O_CLOEXEC);
+    if (handle < 0) {
+        const int error = errno;
+        if (existed && mayNotCreate(error)) return rewriteInPlace(target, bytes, location);
+        fail(error, path, location);
+    }
+    if (!takeOver(handle, existed ? &old : nullptr)) {
+        close(handle);
+        unlink(temporary.c_str());
+        if (existed) return rewriteInPlace(target, bytes, location);
+        fail(EPERM, path, location);
+    }
+    int error = writeFully(handle, bytes, 0, true);
+    if (!error && fsync(handle) != 0) error = errno;
+    if (close(handle) != 0 && !error) error = errno;
+    if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(temporary.c_str());
+        // A sticky directory lets the door write the file but not rename over it.
+        if (existed && mayNotCreate(error)) return rewriteInPlace(target, bytes, location);
+        fail(error, path, location);
+    }
+    syncDirectory(directoryPart(target));
+}
+
+}  // namespace kestron::platform
