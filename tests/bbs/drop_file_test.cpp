@@ -287,6 +287,57 @@ TEST_F(BbsTest, GarbledDropFileIsReadWithoutFailure) {
     EXPECT_EQ(lines[9].size(), 5000u);
 }
 
+// Where the door's table stops (an empty directory line) the file's own lines go
+// back as read, and a date in no known form is not rewritten.
+TEST_F(BbsTest, DoorSysWriteBackKeepsTheLinesTheTableDoesNotCover) {
+    const std::string fixture = readBytes(fs::path(KESTRON_FIXTURES) / "doorsys" / "DOOR.SYS");
+    const std::vector<std::string> full = rawLines(fixture, "\r\n");
+    ASSERT_EQ(full.size(), 52u);
+    struct Case {
+        const char* label;
+        std::map<std::size_t, std::string> changes;  // 1-based line -> text in the file
+        std::size_t tableLines;                      // lines that are the door's
+        std::string date;                            // line 17 written back
+    } cases[] = {
+        // 31 lines and 21 empty ones; line 38 would be "N" if written from the table.
+        {"31 lines + 21 empty", {}, 32, "12-31-93"},
+        {"empty line 33, more after it", {{33, ""}, {38, "y"}}, 32, "12-31-93"},
+        {"empty line 34", {{34, ""}, {38, "y"}}, 33, "12-31-93"},
+        {"malformed line 17", {{17, "N"}}, 52, "N"},
+        {"line 17, four-digit year", {{17, "12/31/1993"}}, 52, "12-31-93"},
+        {"line 17, one-digit month", {{17, "1/5/93"}}, 52, "1/5/93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> lines = full;
+        if (c.tableLines == 32 && c.changes.empty())
+            for (std::size_t i = 31; i < 52; ++i) lines[i].clear();
+        for (const auto& [number, text] : c.changes) lines[number - 1] = text;
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        const fs::path file = dir_ / "node" / "DOOR.SYS";
+        writeBytes(file, bytes);
+
+        std::vector<std::string> expected = lines;
+        for (const auto& [number, value] : kDoorSysWritten)
+            if (number <= c.tableLines) expected[number - 1] = value;
+        expected[16] = c.date;
+        std::string want;
+        for (const std::string& line : expected) want += line + "\r\n";
+
+        // Twice: what the door wrote reads back and is written again unchanged.
+        for (int pass = 1; pass <= 2; ++pass) {
+            callerInfo = CallerInfo{};
+            dropFileText = DropFileText{};
+            useDropFile(file);
+            readDoorSys();
+            callerInfo.minutesLeftNow = 42;
+            ASSERT_TRUE(writeDropFile());
+            EXPECT_EQ(readBytes(file), want) << "pass " << pass;
+        }
+    }
+}
+
 TEST_F(BbsTest, MissingDropFileIsReportedAndFailsWithTheReaderNumber) {
     struct Case {
         void (*read)();

@@ -6,14 +6,22 @@ namespace kestron {
 
 namespace {
 
-// MM/DD/YY becomes MM-DD-YY; a four-digit year keeps its last two digits.
+bool digits(const std::string& text, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+bool isSeparator(char c) { return c == '-' || c == '/'; }
+
+// MM/DD/YY becomes MM-DD-YY; a four-digit year keeps its last two digits. A date in
+// no form of these is kept as it was read (and so written back unchanged).
 std::string dashedDate(const std::string& text) {
-    if (text.empty()) return {};
-    std::string date = text.substr(0, 2) + "-";
-    if (text.size() > 3) date += text.substr(3, 2);
-    date += "-";
-    date += text.size() >= 2 ? text.substr(text.size() - 2) : text;
-    return date;
+    const bool known = (text.size() == 8 || text.size() == 10) && digits(text, 0, 2) &&
+                       isSeparator(text[2]) && digits(text, 3, 2) && isSeparator(text[5]) &&
+                       digits(text, 6, text.size() - 6);
+    if (!known) return text;
+    return text.substr(0, 2) + "-" + text.substr(3, 2) + "-" + text.substr(text.size() - 2);
 }
 
 }  // namespace

@@ -5,15 +5,6 @@
 
 namespace kestron {
 
-namespace {
-
-std::string leadingBlanksRemoved(const std::string& text) {
-    std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-}  // namespace
-
 void writeDoorSys() {
     const CallerInfo& c = callerInfo;
     std::vector<std::string> t = {
@@ -40,7 +31,7 @@ void writeDoorSys() {
         numberText(c.pageLength),
         c.expertMode,
         c.conferencesJoined,
-        leadingBlanksRemoved(c.conferenceNumber),
+        trimLeft(c.conferenceNumber),
         c.expirationDate,
         numberText(c.userRecordNumber),
         c.defaultProtocol,
@@ -70,8 +61,9 @@ void writeDoorSys() {
         numberText(c.doorsOpened),
         numberText(c.messagesLeft),
     };
-    // The directory lines and everything after them go out only when the
-    // directories are known (the short forms), but never fewer lines than were read.
+    // The directory lines and everything after them are the door's only when the
+    // directories are known (the short forms); from an empty one on, the file's
+    // own lines go back as they were read.
     std::size_t lines = c.mainDirectory.empty() ? 32 : c.genDirectory.empty() ? 33 : 52;
     writeDropFileLines(t, lines, kDoorSysReader);
 }

@@ -1,5 +1,8 @@
 #include "bbs/putsys/putsys.h"
 
+#include <algorithm>
+
+
 #include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "platform/files.h"
@@ -9,7 +12,7 @@ namespace kestron {
 
 std::string yesNo(bool flag) { return flag ? "Y" : "N"; }
 
-void writeDropFileLines(const std::vector<std::string>& table, std::size_t minimumLines,
+void writeDropFileLines(const std::vector<std::string>& table, std::size_t tableLines,
                         int location) {
     std::string path;
     std::string lineEnd = "\r\n";
@@ -23,12 +26,12 @@ void writeDropFileLines(const std::vector<std::string>& table, std::size_t minim
         path = platform::fileResolveCase(dropFileOpenPath.empty() ? callerInfo.dropFilePath
                                                                   : dropFileOpenPath);
     }
-    std::size_t count = minimumLines;
-    if (asRead->size() > count) count = asRead->size();
+    if (tableLines > table.size()) tableLines = table.size();
+    const std::size_t count = std::max(tableLines, asRead->size());
 
     std::string bytes;
     for (std::size_t i = 0; i < count; ++i) {
-        bytes += i < table.size() ? table[i] : (*asRead)[i];
+        bytes += i < tableLines ? table[i] : (*asRead)[i];
         bytes += lineEnd;
     }
     platform::fileWriteAtomically(path, bytes, location);

@@ -23,10 +23,10 @@ bool writeDropFile();
 
 std::string yesNo(bool flag);
 
-// Writes the table's lines to the drop file atomically, in the line ends the file
-// came with. At least minimumLines are written, and never fewer than the file had:
-// lines the table has take its value, lines beyond it are copied back as read.
-void writeDropFileLines(const std::vector<std::string>& table, std::size_t minimumLines,
+// Writes the drop file back whole, in the line ends the file came with: its first
+// tableLines lines from the table, the lines the file had beyond those as they were
+// read. Never fewer lines than the file had.
+void writeDropFileLines(const std::vector<std::string>& table, std::size_t tableLines,
                         int location);
 
 }  // namespace kestron
