@@ -3,6 +3,7 @@
 #include "bbs/caller_info.h"
 #include "bbs/ending.h"
 #include "bbs/getsys/getsys.h"
+#include "bbs/line_choice.h"
 #include "bbs/local_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -205,7 +206,8 @@ void readConfigurationAndDropFile(const std::string& path) {
 
 void openLine() {
     CallerInfo& c = callerInfo;
-    bool opened = c.useFossil ? platform::lineOpenStdio() : platform::lineOpenDevice(c.comPort);
+    const bool opened = lineChoice.kind == LineKind::Stdio ? platform::lineOpenStdio()
+                                                           : platform::lineOpenDevice(c.comPort);
     if (!opened) {
         // Without the caller's line the door can only give the node back.
         std::string message = c.useFossil ? std::string("Fossil driver not initialized!")
@@ -216,7 +218,6 @@ void openLine() {
         throw ExitRequest{"N"};
     }
     platform::lineEnableCarrierEvent(true);
-    platform::installSignalHandlers();
 }
 
 }  // namespace
@@ -249,16 +250,14 @@ void startUp(const std::vector<std::string>& arguments) {
     commandLine = joinArguments(arguments);
     const std::string configurationPath = pathWordOf(commandLine);
     applySwitches(switchesOf(commandLine));
-    platform::logSetStdioIsCallers(c.useFossil);
+    lineChoice = chooseLine(startedLocal(), c.useFossil);
+    platform::logSetStdioIsCallers(lineChoice.kind == LineKind::Stdio);
+    platform::consoleTerminalIsSysops(lineChoice.sysopTerminal);
 
-    if (startedLocal()) {
-        platform::consoleAwaitLine(false);  // the terminal is the sysop's: draw from now on
+    if (lineChoice.kind == LineKind::Console) {
         setLocalModeValues();
         openLocalConfiguration(configurationPath);
     } else {
-        // Standard output may be the caller's connection: draw nothing on it until
-        // the line shows whose it is.
-        platform::consoleAwaitLine();
         if (configurationPath.empty()) noConfigurationPath();
         if (!looksLikeSwitch(configurationPath) && !platform::fileExists(configurationPath))
             platform::logEvent(platform::LogLevel::Warning,
@@ -271,8 +270,9 @@ void startUp(const std::vector<std::string>& arguments) {
         std::size_t space = c.userName.find(' ');
         if (space != std::string::npos) c.firstName = c.userName.substr(0, space);
     }
-    c.localMode = c.baudRate == "LOCAL";
-    if (c.localMode) platform::consoleAwaitLine(false);  // a local visit: the terminal is the sysop's
+    // A drop file's "local" marker stays in the caller record for the write-back, but
+    // on a connection the BBS handed over the caller is remote all the same.
+    c.localMode = c.baudRate == "LOCAL" && !connectionGiven(lineChoice.kind);
 
     drawStatusLine();
     int row = 1, column = 1;
@@ -280,7 +280,12 @@ void startUp(const std::vector<std::string>& arguments) {
     terminalState.cursorRow = row < 1 ? 1 : row > 23 ? 23 : row;
     terminalState.cursorColumn = column < 1 ? 1 : column > 80 ? 80 : column;
 
-    if (!c.localMode) openLine();
+    if (c.localMode) {
+        // No line to lose, but SIGHUP and SIGTERM still end the visit in order.
+        platform::lineEnableCarrierEvent(true);
+    } else {
+        openLine();
+    }
 }
 
 }  // namespace kestron

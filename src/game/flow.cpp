@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/system.h"
 #include "records/blackout.h"
 #include "records/player_file.h"
 #include "records/standings.h"
@@ -128,10 +129,12 @@ void showTitleScreen() {
 int runDoor(const std::vector<std::string>& arguments) {
     callerInfo.doorName = "KESTRON";
     callerInfo.doorVersion = std::string(" ") + kDoorVersion;
-    // The local console shows on the terminal the door was started in, when it is
-    // one; a BBS connection on standard input/output takes that terminal back.
+    // From the first moment: a hang-up or SIGTERM during a start-up wait ends the
+    // door in order too.
+    platform::installSignalHandlers();
+    // The local console may show on the terminal the door was started in; start-up
+    // says whether that terminal is the sysop's.
     platform::consoleOpen(true);
-    platform::keyboardOpen();
     int code = runTrapped([&] { runVisit(arguments); });
     platform::keyboardClose();
     platform::consoleClose();

@@ -18,12 +18,11 @@ using ConsoleCells = std::array<uint16_t, kConsoleRows * kConsoleColumns>;  // l
 void consoleOpen(bool attachSysopTerminal);
 void consoleClose();   // restores the sysop terminal
 bool consoleAttached();
-// BBS mode: standard output may still be the caller's connection. Nothing is drawn
-// on the terminal (nor read from it) until a serial device line opens, which shows
-// the terminal is the sysop's; a line on standard input/output takes it for the caller.
-// consoleAwaitLine(false): it is the sysop's (a local visit): drawing starts at once. Without
-// either call the drawing starts at the door's first wait.
-void consoleAwaitLine(bool awaiting = true);
+// Start-up says whose the terminal is. The sysop's: the screen is drawn on it from
+// now on and its keys are the local keyboard. Not the sysop's (the caller's
+// connection, or nobody's): nothing is ever drawn on it or read from it as keys.
+// Without the call the drawing starts at the door's first wait.
+void consoleTerminalIsSysops(bool sysops);
 
 // Interprets CP437 bytes with ANSI sequences at the console cursor, then redraws
 // the sysop terminal.

@@ -22,10 +22,9 @@ constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 struct View {
     ~View();  // a door that ends without consoleClose leaves the terminal usable
     bool attached = false;
-    // Attached but not drawing yet: until the door turns to the sysop (its first wait,
-    // or a serial line), standard output may still turn out to be the caller's.
+    // Attached but not drawing yet: until start-up says whose the terminal is (or
+    // the door's first wait), nothing is drawn on it.
     bool pending = false;
-    bool awaitingLine = false;  // pending until a serial device line opens
     bool beepPending = false;   // a bell rung before the drawing started
     bool dirty = false;
     int rows = 0;
@@ -97,24 +96,21 @@ void consoleViewOpen(bool attach) {
     view.pending = view.attached;
 }
 
-void consoleAwaitLine(bool awaiting) {
-    if (!awaiting) {
-        view.awaitingLine = false;
+void consoleTerminalIsSysops(bool sysops) {
+    if (sysops) {
         consoleActivate();
-    } else if (view.attached && view.pending) {
-        view.awaitingLine = true;
+        keyboardOpen();
+        return;
     }
+    if (keyboardAttached()) keyboardClose();
+    view.attached = false;
+    view.pending = false;
 }
 
-void consoleLineIsDevice() {
-    view.awaitingLine = false;
-    consoleActivate();
-}
-
-bool consoleOnSysopTerminal() { return view.attached && !view.awaitingLine; }
+bool consoleOnSysopTerminal() { return view.attached; }
 
 void consoleActivate() {
-    if (!view.attached || !view.pending || view.awaitingLine) return;
+    if (!view.attached || !view.pending) return;
     view.pending = false;
     view.rows = view.columns = 0;  // the first drawing clears the terminal
     forgetDrawn();

@@ -121,7 +121,6 @@ bool lineOpenDevice(int comPort) {
     lineInstall(nullptr);
     if (!line->open()) return false;
     lineInstall(std::move(line));
-    consoleLineIsDevice();  // the caller is on the device: standard output is the sysop's
     return true;
 }
 

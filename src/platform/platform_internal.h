@@ -42,7 +42,6 @@ bool stdioLineActive();
 // starts the drawing once the door is known to be on the sysop's terminal.
 void consoleFlush();
 void consoleActivate();
-void consoleLineIsDevice();     // line_device.cpp: the terminal is the sysop's after all
-bool consoleOnSysopTerminal();  // attached and not waiting to learn whose it is
+bool consoleOnSysopTerminal();  // attached to the sysop's terminal
 
 }  // namespace kestron::platform

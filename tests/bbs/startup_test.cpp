@@ -2,6 +2,7 @@
 // name, local mode and the opening of the caller's line.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "bbs/caller_info.h"
@@ -236,6 +237,57 @@ TEST_F(StartUpTest, UserInfoAfterDoorSysOnAnOpenLine) {
     EXPECT_EQ(readBytes(folder / "DOOR.SYS"), doorSys);
     std::string userInfo = readBytes(folder / "USERINFO.DAT");
     EXPECT_NE(userInfo.find("\r\nU7\r\n30\r\nU9\r\n"), std::string::npos) << userInfo;
+}
+
+// A drop file that calls the caller local (DORINFO's COM0) on the connection the
+// BBS hands over ("/FD") leaves the caller remote and no sysop, while the write-back
+// keeps the file's marker; without "/FD" the caller is at the sysop's console.
+TEST_F(StartUpTest, ADropFilesLocalMarkerOnTheBbsConnection) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool localMode, isSysop, lineOpen;
+    };
+    const Case cases[] = {
+        {{"kestron.cfg", "/FD"}, false, false, true},
+        {{"kestron.cfg"}, true, true, false},
+    };
+    for (const Case& want : cases) {
+        copyFixture("dorinfo_local");
+        fs::rename(dir_ / "dorinfo_local" / "DORINFO.DEF", dir_ / "DORINFO1.DEF");
+        fs::remove_all(dir_ / "dorinfo_local");
+        writeConfiguration((dir_ / "DORINFO1.DEF").string());
+        // The caller's connection on standard input/output: a socket here.
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const int savedIn = dup(STDIN_FILENO), savedOut = dup(STDOUT_FILENO);
+        dup2(pair[0], STDIN_FILENO);
+        dup2(pair[0], STDOUT_FILENO);
+        bool localMode = false, isSysop = false, lineOpen = false;
+        std::string baudRate;
+        try {
+            start(want.arguments);
+            localMode = callerInfo.localMode;
+            isSysop = callerInfo.isSysop;
+            lineOpen = platform::lineIsOpen();
+            baudRate = callerInfo.baudRate;
+            callerInfo.minutesLeftNow = 90;
+            exitDoor("N");
+        } catch (...) {
+        }
+        platform::lineClose();
+        dup2(savedIn, STDIN_FILENO);
+        dup2(savedOut, STDOUT_FILENO);
+        for (int fd : {savedIn, savedOut, pair[0], pair[1]}) close(fd);
+
+        const std::string args = want.arguments.size() > 1 ? "/FD" : "no /FD";
+        EXPECT_EQ(localMode, want.localMode) << args;
+        EXPECT_EQ(isSysop, want.isSysop) << args;
+        EXPECT_EQ(lineOpen, want.lineOpen) << args;
+        EXPECT_EQ(baudRate, "LOCAL") << args;
+        EXPECT_NE(readBytes(dir_ / "DORINFO1.DEF").find("\r\nSYSOP\r\nCOM0\r\n"),
+                  std::string::npos)
+            << args;
+    }
 }
 
 TEST_F(StartUpTest, LineThatCannotBeOpenedEndsInOrder) {

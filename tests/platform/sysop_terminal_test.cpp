@@ -154,45 +154,17 @@ TEST(SysopTerminal, StdioDoorNeverDrawsOnTheCallersConnection) {
     EXPECT_EQ(drawn, "hello");
 }
 
-TEST(SysopTerminal, BbsModeDrawsOnlyOnceTheLineIsADevice) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    std::string drawn;
-    const int code = onTerminal(25, 80, [&] {
-        consoleOpen(true);
-        keyboardOpen();
-        consoleAwaitLine();
-        consoleWrite("\x1b[1;1fEARLY");
-        waitForInput(10);          // the door waits, but it may be the caller's terminal
-        const char mark = '\x01';
-        [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, &mark, 1);
-        setenv("KESTRON_COM1", name, 1);
-        if (!lineOpenDevice(1)) return 1;
-        waitForInput(10);
-        lineClose();
-        keyboardClose();
-        consoleClose();
-        return 0;
-    }, drawn);
-    close(master);
-    EXPECT_EQ(code, 0);
-    const auto mark = drawn.find('\x01');
-    ASSERT_NE(mark, std::string::npos);
-    EXPECT_EQ(drawn.substr(0, mark).find("EARLY"), std::string::npos);
-    EXPECT_NE(drawn.find("EARLY", mark), std::string::npos);
-}
-
-TEST(SysopTerminal, BbsModeWithoutALineDrawsNothing) {
+TEST(SysopTerminal, ATerminalThatIsNotTheSysopsIsNeverDrawnNorRead) {
     std::string drawn;
     const int code = onTerminal(25, 80, [] {
         consoleOpen(true);
         keyboardOpen();
-        consoleAwaitLine();
+        consoleTerminalIsSysops(false);  // the caller's connection
         consoleWrite("\x1b[1;1fBANNER");
+        consoleBeep();
         sleepUnlessLocalKey(0.05);
-        if (consoleAttached() || runSysopShell()) return 1;  // not known to be the sysop's
+        waitForInput(10);
+        if (consoleAttached() || keyboardAttached() || runSysopShell()) return 1;
         keyboardClose();
         consoleClose();
         return 0;
@@ -201,21 +173,23 @@ TEST(SysopTerminal, BbsModeWithoutALineDrawsNothing) {
     EXPECT_EQ(drawn, "");
 }
 
-TEST(SysopTerminal, BbsModeForALocalVisitDrawsAtTheNextWait) {
+TEST(SysopTerminal, TheSysopsTerminalIsDrawnFromTheMomentItIsKnown) {
     std::string drawn;
     const int code = onTerminal(25, 80, [] {
         consoleOpen(true);
-        consoleAwaitLine();
         consoleWrite("\x1b[1;1fSYSOP");
-        consoleAwaitLine(false);  // the drop file says the sysop is at the console
-        if (!consoleAttached()) return 1;
-        waitForInput(10);
+        consoleTerminalIsSysops(true);  // "LOCAL", or the door opens the device itself
+        const char mark = '\x01';
+        [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, &mark, 1);
+        if (!consoleAttached() || !keyboardAttached()) return 1;
         keyboardClose();
         consoleClose();
         return 0;
     }, drawn);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(drawn.find("SYSOP"), std::string::npos);
+    const auto mark = drawn.find('\x01');
+    ASSERT_NE(mark, std::string::npos);
+    EXPECT_NE(drawn.substr(0, mark).find("SYSOP"), std::string::npos);  // before any wait
 }
 
 TEST(SysopTerminal, NothingIsWrittenWithoutATerminal) {

@@ -1,6 +1,7 @@
 // DORINFOx.DEF: the 13-line drop file of RBBS-PC and QuickBBS; x is the node.
 #include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "bbs/line_choice.h"
 
 namespace kestron {
 
@@ -15,7 +16,7 @@ void readDorInfoDef() {
     c.dropSysopLastName = text(3);
     const bool portInRange = takePortText(text(4));
     if (portInRange) c.localMode = false;
-    else c.isSysop = true;
+    else if (!connectionGiven(lineChoice.kind)) c.isSysop = true;  // at the sysop's console
     c.baudParamsText = text(5);
     if (portInRange) {
         std::size_t blank = c.baudParamsText.find(' ');

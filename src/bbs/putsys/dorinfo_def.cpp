@@ -11,7 +11,7 @@ void writeDorInfoDef() {
         trimBlanks(c.dropBbsName),
         c.dropSysopFirstName,
         c.dropSysopLastName,
-        c.localMode ? "COM0" : c.comPortText,
+        c.baudRate == "LOCAL" ? "COM0" : c.comPortText,
         c.baudParamsText,
         c.recordLockingText,
         c.firstName,
