@@ -4,12 +4,15 @@
 
 #include "game/flow.h"
 #include "game/version.h"
+#include "league/league_tool.h"
 
 namespace kestron {
 
 const std::vector<SubCommand>& subCommands() {
     // One entry per tool: {name, synopsis, summary, entry point}.
     static const std::vector<SubCommand> table = {
+        {"league", "export|import LEAGUE-CONFIG", "exchange the inter-BBS standings with the league's boards",
+         runLeagueCommand},
     };
     return table;
 }

@@ -1,0 +1,269 @@
+#include "league/league_tool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "bbs/text_case.h"
+#include "bbs/text_trim.h"
+#include "league/league_state.h"
+#include "league/merge.h"
+#include "league/outbound.h"
+#include "league/packet.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "platform/spool.h"
+#include "platform/system_log.h"
+#include "records/standings_file.h"
+
+namespace kestron {
+
+namespace {
+
+using platform::LogLevel;
+
+std::string logPrefix;  // "league NAME: "
+
+void note(LogLevel level, const std::string& message) { platform::logEvent(level, logPrefix + message); }
+
+std::string clockMonth() {
+    const auto now = platform::clockNow();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d", now.year, now.month);
+    return text;
+}
+
+std::string addressPart(const FtnAddress& address) {
+    return std::to_string(address.zone) + "-" + std::to_string(address.net) + "-" + std::to_string(address.node) +
+           "-" + std::to_string(address.point);
+}
+
+std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The hub turns the league's month (every board does when there is no hub).
+bool turnsMonth(const LeagueConfig& config) { return config.isHub || !config.hasHub; }
+
+// The month's turn and the location stamp, both runs' common part. True when the
+// standings changed.
+bool keepUp(const LeagueConfig& config, StandingsContents& standings, LeagueState& state) {
+    const std::string now = clockMonth();
+    bool changed = false;
+    if (state.month.empty()) state.month = now;
+    if (turnsMonth(config) && now > state.month) {
+        const MergeReport report = turnMonth(standings, state.month, now);
+        note(LogLevel::Notice, "the month " + state.month + " is closed; prior winner " +
+                                   trimRight(standings.header.priorWinnerName) + " of " +
+                                   trimRight(standings.header.priorWinnerBbs) + "; " +
+                                   std::to_string(report.closed) + " entries of closed months removed");
+        state.month = now;
+        changed = true;
+    }
+    return stampLocation(standings, config.boardName, config.locationCode) || changed;
+}
+
+void logReport(const std::string& what, const MergeReport& report) {
+    for (const auto& line : report.notes) note(LogLevel::Warning, what + ": " + line);
+    note(LogLevel::Info, what + ": " + std::to_string(report.taken) + " entries taken, " +
+                             std::to_string(report.refused) + " left out, " + std::to_string(report.closed) +
+                             " of closed months");
+}
+
+struct Candidate {
+    std::string path;
+    const LeagueMember* from = nullptr;
+    int64_t sequence = 0;
+};
+
+const LeagueMember* memberAt(const LeagueConfig& config, const FtnAddress& address) {
+    for (const auto& member : config.members)
+        if (member.address == address) return &member;
+    return nullptr;
+}
+
+// Moves a refused packet aside (name.bad) so that it is kept for the sysop but not
+// read again.
+void setAside(const std::string& path, const std::string& why) {
+    note(LogLevel::Warning, "refused " + fileNameOf(path) + ": " + why + " (kept as " + fileNameOf(path) + ".bad)");
+    try {
+        platform::renameFile(path, path + ".bad");
+    } catch (const RunTimeError& error) {
+        note(LogLevel::Error, "cannot move " + path + " aside: " + error.detail);
+    }
+}
+
+std::vector<Candidate> findPackets(const LeagueConfig& config) {
+    std::vector<Candidate> found;
+    for (const std::string& path : platform::fileFind(config.inbound + "/*" + kPacketExtension)) {
+        const auto name = parsePacketFileName(path);
+        if (!name) {
+            note(LogLevel::Info, "left " + fileNameOf(path) + " where it is: not a league packet's name");
+            continue;
+        }
+        if (upperCase(name->league) != upperCase(config.leagueName)) {
+            note(LogLevel::Info, "left " + fileNameOf(path) + " where it is: for the league " + name->league);
+            continue;
+        }
+        const LeagueMember* from = memberAt(config, name->from);
+        if (!from) {
+            note(LogLevel::Warning, "left " + fileNameOf(path) + " where it is: " + formatFtnAddress(name->from) +
+                                        " is not a board of this league");
+            continue;
+        }
+        if (from->address == config.self.address) {
+            setAside(path, "it claims to come from this board");
+            continue;
+        }
+        found.push_back({path, from, name->sequence});
+    }
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return a.from != b.from ? a.from < b.from : a.sequence < b.sequence;
+    });
+    return found;
+}
+
+// Takes one packet into the standings; true when it was used up (taken or stale),
+// false when it was refused and set aside.
+bool takePacket(const LeagueConfig& config, const Candidate& candidate, StandingsContents& standings,
+                LeagueState& state) {
+    const std::string name = fileNameOf(candidate.path);
+    std::string problem;
+    const auto packet = decodeLeaguePacket(platform::fileReadAll(candidate.path), problem);
+    if (!packet) {
+        setAside(candidate.path, problem);
+        return false;
+    }
+    if (packet->league != config.leagueName) {
+        setAside(candidate.path, "it names the league \"" + packet->league + "\"");
+        return false;
+    }
+    if (boardKey(packet->board) == boardKey(config.boardName)) {
+        setAside(candidate.path, "it claims this board's name");
+        return false;
+    }
+    if (boardKey(packet->board) != boardKey(candidate.from->bbsName)) {
+        setAside(candidate.path, "it names the board \"" + packet->board + "\", not " + candidate.from->bbsName);
+        return false;
+    }
+    const bool fromHub = config.hasHub && candidate.from->address == config.hub.address;
+    if (packet->kind == PacketKind::Table && !fromHub) {
+        setAside(candidate.path, "a table from a board that is not the league's hub");
+        return false;
+    }
+    const std::string key = formatFtnAddress(candidate.from->address);
+    if (packet->sequence <= state.seen[key]) {
+        note(LogLevel::Info, "dropped " + name + ": older than packet " + std::to_string(state.seen[key]) +
+                                 " already taken from " + candidate.from->bbsName);
+        return true;
+    }
+    const std::string what = name + " from " + candidate.from->bbsName;
+    if (packet->kind == PacketKind::Table) {
+        logReport(what, mergeHubTable(standings, *packet, config.boardName));
+        state.month = std::max(state.month, packet->month);
+    } else {
+        logReport(what, mergeBoardPacket(standings, *packet, config.boardName, state.month));
+    }
+    state.seen[key] = packet->sequence;
+    return true;
+}
+
+}  // namespace
+
+void leagueImport(const LeagueConfig& config) {
+    const std::vector<Candidate> packets = findPackets(config);
+    std::vector<std::string> usedUp;
+    {
+        platform::LockFileHold lock = takeStandingsLock();
+        StandingsContents standings = readStandingsFile();
+        LeagueState state = readLeagueState();
+        if (state.month.empty()) state.month = clockMonth();
+        for (const Candidate& candidate : packets)
+            if (takePacket(config, candidate, standings, state)) usedUp.push_back(candidate.path);
+        // The turn comes after the packets, so that the closed month's last entries count.
+        const bool changed = keepUp(config, standings, state);
+        if (changed || !usedUp.empty()) rewriteStandingsFile(standings);
+        writeLeagueState(state);
+    }
+    for (const std::string& path : usedUp) platform::fileDelete(path);
+    note(LogLevel::Info, "import done: " + std::to_string(usedUp.size()) + " of " + std::to_string(packets.size()) +
+                             " packets used");
+}
+
+void leagueExport(const LeagueConfig& config) {
+    LeaguePacket packet;
+    {
+        platform::LockFileHold lock = takeStandingsLock();
+        StandingsContents standings = readStandingsFile();
+        LeagueState state = readLeagueState();
+        if (keepUp(config, standings, state)) rewriteStandingsFile(standings);
+        packet.league = config.leagueName;
+        packet.board = config.boardName;
+        packet.location = config.locationCode;
+        packet.month = state.month;
+        packet.sequence = ++state.sequence;
+        if (config.isHub) {
+            packet.kind = PacketKind::Table;
+            packet.header = standings.header;
+            packet.entries = standings.entries;
+        } else {
+            for (const auto& entry : standings.entries)
+                if (ownEntry(entry, config.boardName)) packet.entries.push_back(entry);
+        }
+        // Saved before anything is sent, so that a sequence number is never used twice.
+        writeLeagueState(state);
+    }
+    // The lock is not held while the mailer may keep us waiting.
+    const std::string bytes = encodeLeaguePacket(packet);
+    const std::string name = packetFileName({config.leagueName, config.self.address, packet.sequence});
+    int sent = 0;
+    for (const auto& member : config.members) {
+        if (member.address == config.self.address) continue;
+        if (config.hasHub && !config.isHub && member.address != config.hub.address) continue;
+        const std::string directory = config.outbound + "/kestron-league/" + addressPart(member.address);
+        const std::string path = directory + "/" + name;
+        platform::makeDirectories(directory);
+        platform::fileWriteAtomically(path, bytes);
+        try {
+            attachFile(config.outbound, config.outboundZone, member.address, path);
+        } catch (...) {
+            platform::fileDelete(path);
+            throw;
+        }
+        ++sent;
+    }
+    note(LogLevel::Info, std::string(config.isHub ? "table" : "packet") + " " + std::to_string(packet.sequence) +
+                             " with " + std::to_string(packet.entries.size()) + " entries sent to " +
+                             std::to_string(sent) + (sent == 1 ? " board" : " boards"));
+}
+
+int runLeagueCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2 || (arguments[0] != "export" && arguments[0] != "import")) {
+        std::fputs("Usage: kestron league export LEAGUE-CONFIG   send this board's standings\n"
+                   "       kestron league import LEAGUE-CONFIG   merge the packets in the inbound\n",
+                   stderr);
+        return 2;
+    }
+    logPrefix = "league: ";
+    try {
+        LeagueConfig config = readLeagueConfig(arguments[1]);
+        logPrefix = "league " + config.leagueName + ": ";
+        // The mailer's directories as given, even after the move to the door's directory.
+        config.inbound = std::filesystem::absolute(config.inbound).lexically_normal().string();
+        config.outbound = std::filesystem::absolute(config.outbound).lexically_normal().string();
+        std::error_code error;
+        std::filesystem::current_path(config.doorDirectory, error);
+        if (error) throw LeagueError("cannot change to the door's directory " + config.doorDirectory + ": " +
+                                     error.message());
+        if (arguments[0] == "export") leagueExport(config);
+        else leagueImport(config);
+        return 0;
+    } catch (const LeagueError& error) {
+        note(LogLevel::Error, error.what());
+    } catch (const RunTimeError& error) {
+        note(LogLevel::Error, "file failure " + std::to_string(error.errorNumber) + " (" + error.detail + ")");
+    }
+    return 1;
+}
+
+}  // namespace kestron

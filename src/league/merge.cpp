@@ -1,0 +1,209 @@
+#include "league/merge.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "bbs/text_trim.h"
+#include "league/league_config.h"
+
+namespace kestron {
+
+namespace {
+
+bool digits(const std::string& text) {
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return !text.empty();
+}
+
+// The MM of an entry's MM-DD date, or "" when the date is not one.
+std::string entryMonth(const StandingsEntry& entry) {
+    const std::string& date = entry.entryDate;
+    if (date.size() != 5 || date[2] != '-' || !digits(date.substr(0, 2)) || !digits(date.substr(3, 2))) return "";
+    const int month = std::stoi(date.substr(0, 2));
+    return month >= 1 && month <= 12 ? date.substr(0, 2) : "";
+}
+
+// Control bytes in a text field become blanks; true when any did.
+bool blankControls(std::string& text) {
+    bool changed = false;
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) c = ' ', changed = true;
+    }
+    return changed;
+}
+
+std::string shown(const StandingsEntry& entry) {
+    std::string name = trimRight(entry.entryName) + " of " + trimRight(entry.entryBbs);
+    blankControls(name);
+    return "\"" + name + "\"";
+}
+
+// Checks and cleans an entry from another board: false when it must be left out.
+bool admit(StandingsEntry& entry, MergeReport& report) {
+    bool cleaned = false;
+    for (std::string* text : {&entry.entryBbs, &entry.entryName, &entry.entryDate, &entry.entryLoc, &entry.entryPlays})
+        cleaned = blankControls(*text) || cleaned;
+    if (!std::isfinite(entry.entryScore)) {
+        report.refused++;
+        report.notes.push_back("left out " + shown(entry) + ": its score is not a number");
+        return false;
+    }
+    if (entryMonth(entry).empty()) {
+        report.refused++;
+        report.notes.push_back("left out " + shown(entry) + ": its date \"" + entry.entryDate + "\" is not MM-DD");
+        return false;
+    }
+    if (trimRight(entry.entryName).empty()) {
+        report.refused++;
+        report.notes.push_back("left out an entry of " + shown(entry) + " without a player name");
+        return false;
+    }
+    if (cleaned) {
+        report.cleaned++;
+        report.notes.push_back("blanked control bytes in " + shown(entry));
+    }
+    return true;
+}
+
+std::string playerKey(const StandingsEntry& entry) {
+    return boardKey(entry.entryBbs) + '\n' + boardKey(entry.entryName);
+}
+
+}  // namespace
+
+bool ownEntry(const StandingsEntry& entry, const std::string& boardName) {
+    return boardKey(entry.entryBbs) == boardKey(boardName);
+}
+
+std::string nextMonth(const std::string& month) {
+    int year = std::stoi(month.substr(0, 4));
+    int number = std::stoi(month.substr(5, 2)) + 1;
+    if (number == 13) number = 1, ++year;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d", year, number);
+    return text;
+}
+
+bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMonth) {
+    const std::string month = entryMonth(entry);
+    return month != leagueMonth.substr(5, 2) && month != nextMonth(leagueMonth).substr(5, 2);
+}
+
+MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
+                             const std::string& boardName, const std::string& leagueMonth) {
+    MergeReport report;
+    std::vector<StandingsEntry> incoming;
+    std::set<std::string> players;
+    for (StandingsEntry entry : packet.entries) {
+        if (!admit(entry, report)) continue;
+        if (boardKey(entry.entryBbs) != boardKey(packet.board) || ownEntry(entry, boardName)) {
+            report.refused++;
+            report.notes.push_back("left out " + shown(entry) + ": a board's packet speaks only for that board");
+            continue;
+        }
+        if (!players.insert(playerKey(entry)).second) {
+            report.refused++;
+            report.notes.push_back("left out a second entry for " + shown(entry));
+            continue;
+        }
+        if (closedMonthEntry(entry, leagueMonth)) {
+            report.closed++;
+            continue;
+        }
+        entry.entryLoc = packet.location;
+        incoming.push_back(std::move(entry));
+    }
+    report.taken = static_cast<int>(incoming.size());
+
+    std::vector<StandingsEntry> merged;
+    bool placed = false;
+    for (auto& entry : standings.entries) {
+        if (boardKey(entry.entryBbs) != boardKey(packet.board)) {
+            merged.push_back(std::move(entry));
+        } else if (!placed) {
+            merged.insert(merged.end(), incoming.begin(), incoming.end());
+            placed = true;
+        }
+    }
+    if (!placed) merged.insert(merged.end(), incoming.begin(), incoming.end());
+    standings.entries = std::move(merged);
+    return report;
+}
+
+MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName) {
+    MergeReport report;
+    std::vector<StandingsEntry> merged;
+    for (auto& entry : standings.entries) {
+        if (!ownEntry(entry, boardName)) continue;
+        if (closedMonthEntry(entry, table.month)) {
+            report.closed++;
+            continue;
+        }
+        merged.push_back(std::move(entry));
+    }
+    std::set<std::string> players;
+    for (StandingsEntry entry : table.entries) {
+        if (ownEntry(entry, boardName) || !admit(entry, report)) continue;
+        if (ownEntry(entry, boardName)) continue;  // cleaning made it read as this board's
+        if (!players.insert(playerKey(entry)).second) {
+            report.refused++;
+            report.notes.push_back("left out a second entry for " + shown(entry));
+            continue;
+        }
+        merged.push_back(std::move(entry));
+        report.taken++;
+    }
+    standings.entries = std::move(merged);
+
+    StandingsHeader header = table.header;
+    blankControls(header.priorWinnerName);
+    blankControls(header.priorWinnerBbs);
+    if (!std::isfinite(header.priorWinnerScore)) header.priorWinnerScore = 0;
+    standings.header.headerMonth = table.month.substr(5, 2);
+    standings.header.priorWinnerName = header.priorWinnerName;
+    standings.header.priorWinnerBbs = header.priorWinnerBbs;
+    standings.header.priorWinnerScore = header.priorWinnerScore;
+    return report;
+}
+
+MergeReport turnMonth(StandingsContents& standings, const std::string& closedMonth, const std::string& newMonth) {
+    MergeReport report;
+    const StandingsEntry* best = nullptr;
+    for (const auto& entry : standings.entries) {
+        if (entryMonth(entry) != closedMonth.substr(5, 2) || !std::isfinite(entry.entryScore) ||
+            entry.entryScore <= 0)
+            continue;
+        if (!best || entry.entryScore > best->entryScore) best = &entry;  // ties: the first in the file
+    }
+    const StandingsHeader blank = newStandingsHeader();
+    standings.header.priorWinnerName = best ? best->entryName : blank.priorWinnerName;
+    standings.header.priorWinnerBbs = best ? best->entryBbs : blank.priorWinnerBbs;
+    standings.header.priorWinnerScore = best ? best->entryScore : 0;
+    standings.header.headerMonth = newMonth.substr(5, 2);
+
+    std::vector<StandingsEntry> kept;
+    for (auto& entry : standings.entries) {
+        if (closedMonthEntry(entry, newMonth)) {
+            report.closed++;
+            continue;
+        }
+        kept.push_back(std::move(entry));
+    }
+    standings.entries = std::move(kept);
+    return report;
+}
+
+bool stampLocation(StandingsContents& standings, const std::string& boardName, const std::string& locationCode) {
+    bool changed = false;
+    for (auto& entry : standings.entries) {
+        if (!ownEntry(entry, boardName) || entry.entryLoc == locationCode) continue;
+        entry.entryLoc = locationCode;
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace kestron

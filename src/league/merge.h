@@ -1,0 +1,54 @@
+// How league packets change this board's standings. Pure: works on the standings
+// in memory; the league tool reads and writes KESTRON.ISC around it under the
+// standings lock.
+//
+// Rules: a board's packet is the whole truth about that board, so it replaces all
+// of that board's entries; the hub's table replaces every other board's entries and
+// brings the header (the prior winner); nothing from another board ever changes
+// this board's own entries. Months are "YYYY-MM"; an entry belongs to the month
+// of its MM-DD date, and an entry neither of the league's month nor of the month
+// after it (a board whose clock has already turned) is of a closed month.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "league/packet.h"
+#include "records/standings_file.h"
+
+namespace kestron {
+
+// What a merge did, for the log.
+struct MergeReport {
+    int taken = 0;      // entries now in the table from the packet
+    int cleaned = 0;    // taken with control bytes blanked
+    int refused = 0;    // bad entries left out (NaN or infinite score, garbled date,
+                        // another board's or this board's name, a repeat)
+    int closed = 0;     // left out or removed as of a closed month
+    std::vector<std::string> notes;  // one line per refused entry
+};
+
+bool ownEntry(const StandingsEntry& entry, const std::string& boardName);
+std::string nextMonth(const std::string& month);  // "2026-12" -> "2027-01"
+bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMonth);
+
+// A board's packet: its entries (cleaned, stamped with the packet's location code)
+// take the place of that board's entries, where the first of them stood, else at
+// the end. The caller has checked that the packet's board is a member other than
+// this one.
+MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
+                             const std::string& boardName, const std::string& leagueMonth);
+
+// The hub's table: every entry of another board is replaced by the table's, the
+// prior winner and month of the header are taken, and this board's own entries of
+// a month the table has closed are removed (the door adds fresh ones).
+MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName);
+
+// The month's turn from closedMonth to newMonth: the best entry of the closed month
+// (any board) becomes the prior winner ("No Prior Month High Score" when it has
+// none with a score above 0), and every entry of a closed month goes.
+MergeReport turnMonth(StandingsContents& standings, const std::string& closedMonth, const std::string& newMonth);
+
+// Writes the location code into this board's entries; true when any changed.
+bool stampLocation(StandingsContents& standings, const std::string& boardName, const std::string& locationCode);
+
+}  // namespace kestron

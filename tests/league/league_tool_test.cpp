@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "league/league_fixture.h"
+#include "league/league_state.h"
+#include "league/league_tool.h"
+#include "league/packet.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace kestron {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::boardPacket;
+using testing::entry;
+using testing::listing;
+using V = std::vector<std::string>;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spill(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string thisMonth() {
+    const auto now = platform::clockNow();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d", now.year, now.month);
+    return text;
+}
+
+// This board is Alpha (1:999/2) in a league whose hub is 1:999/1; Beta is 1:999/3.
+class LeagueTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        char pattern[] = "/tmp/kestron-league-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "in");
+        fs::current_path(dir_);
+        day_ = thisMonth().substr(5, 2) + "-20";
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    LeagueConfig config(const std::string& hub = "1:999/1") const {
+        return parseLeagueConfig("league KDL\nboard Alpha BBS\nlocation ALP\nhub " + hub +
+                                     "\nmember 1:999/1 Hub BBS\nmember 1:999/2 Alpha BBS\n"
+                                     "member 1:999/3 Beta BBS\ninbound " + (dir_ / "in").string() +
+                                     "\noutbound " + (dir_ / "out").string() + "\n",
+                                 "league.cfg");
+    }
+
+    void writeStandings(const std::vector<StandingsEntry>& entries) {
+        rewriteStandingsFile({newStandingsHeader(), entries});
+    }
+
+    void deliver(const LeaguePacket& packet, const FtnAddress& from, const std::string& bytes = "") {
+        spill(dir_ / "in" / packetFileName({"KDL", from, packet.sequence}),
+              bytes.empty() ? encodeLeaguePacket(packet) : bytes);
+    }
+
+    std::vector<std::string> inbound() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ / "in")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path previous_, dir_;
+    std::string day_;
+};
+
+TEST_F(LeagueTool, MemberExportSendsItsOwnEntriesToTheHub) {
+    writeStandings({entry("Alpha BBS", "ANN", 500, day_), entry("Beta BBS", "BOB", 300, day_, "BET")});
+    leagueExport(config());
+    leagueExport(config());
+
+    // The location code is written into this board's own entries.
+    EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=300/BET"}));
+    const fs::path sent = dir_ / "out/kestron-league/1-999-1-0";
+    EXPECT_EQ(slurp(dir_ / "out/03e70001.flo"), "^" + (sent / "KDL.1-999-2-0.1.kdl").string() + "\n^" +
+                                                    (sent / "KDL.1-999-2-0.2.kdl").string() + "\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out/03e70003.flo")) << "a member sends to the hub only";
+    std::string problem;
+    const auto packet = decodeLeaguePacket(slurp(sent / "KDL.1-999-2-0.2.kdl"), problem);
+    ASSERT_TRUE(packet) << problem;
+    EXPECT_EQ(packet->kind, PacketKind::Board);
+    EXPECT_EQ(packet->sequence, 2);
+    EXPECT_EQ(packet->location, "ALP");
+    EXPECT_EQ(packet->month, thisMonth());
+    EXPECT_EQ(listing(packet->entries), (V{"ANN@Alpha BBS=500/ALP"}));
+}
+
+TEST_F(LeagueTool, HubAndPeersSendToEveryOtherBoard) {
+    writeStandings({entry("Alpha BBS", "ANN", 500, day_), entry("Beta BBS", "BOB", 300, day_, "BET")});
+    leagueExport(config("self"));
+    std::string problem;
+    const auto table = decodeLeaguePacket(slurp(dir_ / "out/kestron-league/1-999-3-0/KDL.1-999-2-0.1.kdl"), problem);
+    ASSERT_TRUE(table) << problem;
+    EXPECT_EQ(table->kind, PacketKind::Table);
+    EXPECT_EQ(listing(table->entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=300/BET"}));
+    EXPECT_TRUE(fs::exists(dir_ / "out/03e70001.flo"));
+
+    fs::remove_all(dir_ / "out");
+    leagueExport(config("none"));
+    EXPECT_TRUE(fs::exists(dir_ / "out/03e70001.flo"));
+    EXPECT_TRUE(fs::exists(dir_ / "out/03e70003.flo"));
+}
+
+TEST_F(LeagueTool, ImportTakesGoodPacketsAndRefusesTheRestWithoutTouchingOwnEntries) {
+    writeStandings({entry("Alpha BBS", "ANN", 500, day_, "ALP"), entry("Beta BBS", "BOB", 300, day_, "BET")});
+    const std::string own = readStandingsFile().entries[0].raw;
+    const std::string month = thisMonth();
+    const FtnAddress hub{1, 999, 1, 0}, alpha{1, 999, 2, 0}, beta{1, 999, 3, 0};
+    const LeaguePacket good = boardPacket("Beta BBS", "BET", 5, {entry("Beta BBS", "BOB", 410, day_)}, month);
+
+    deliver(good, beta);
+    const std::string whole = encodeLeaguePacket(boardPacket("Beta BBS", "BET", 6, {}, month));
+    deliver(boardPacket("Beta BBS", "BET", 6, {}, month), beta, whole.substr(0, whole.size() - 1));
+    deliver(boardPacket("Alpha BBS", "ALP", 1, {entry("Alpha BBS", "ANN", 1, day_)}, month), alpha);
+    deliver(boardPacket("Alpha BBS", "ALP", 2, {entry("Alpha BBS", "ANN", 2, day_)}, month), hub);
+    LeaguePacket notHub = boardPacket("Beta BBS", "BET", 7, {entry("Alpha BBS", "ANN", 3, day_)}, month);
+    notHub.kind = PacketKind::Table;
+    deliver(notHub, beta);
+    deliver(good, {1, 999, 9, 0});
+    spill(dir_ / "in/OTHER.1-999-3-0.1.kdl", encodeLeaguePacket(good));
+    spill(dir_ / "in/0000ffff.pkt", "netmail");
+    leagueImport(config());
+
+    EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=410/BET"}));
+    EXPECT_EQ(readStandingsFile().entries[0].raw, own);
+    EXPECT_EQ(inbound(), (V{"0000ffff.pkt", "KDL.1-999-1-0.2.kdl.bad", "KDL.1-999-2-0.1.kdl.bad",
+                             "KDL.1-999-3-0.6.kdl.bad", "KDL.1-999-3-0.7.kdl.bad", "KDL.1-999-9-0.5.kdl",
+                             "OTHER.1-999-3-0.1.kdl"}));
+    EXPECT_EQ(readLeagueState().seen, (std::map<std::string, int64_t>{{"1:999/3", 5}}));
+
+    // An older packet than the one taken is used up without a change.
+    deliver(boardPacket("Beta BBS", "BET", 4, {entry("Beta BBS", "BOB", 1, day_)}, month), beta);
+    leagueImport(config());
+    EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=410/BET"}));
+    EXPECT_FALSE(fs::exists(dir_ / "in/KDL.1-999-3-0.4.kdl"));
+}
+
+}  // namespace
+}  // namespace kestron

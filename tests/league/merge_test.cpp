@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "league/league_fixture.h"
+#include "league/merge.h"
+
+namespace kestron {
+namespace {
+
+using testing::boardPacket;
+using testing::entry;
+using testing::listing;
+using V = std::vector<std::string>;
+
+const std::string kSelf = "Alpha BBS";
+
+StandingsContents table() {
+    StandingsContents standings;
+    standings.header = newStandingsHeader();
+    standings.entries = {entry("Alpha BBS", "ANN", 500, "12-01", "ALP"), entry("Beta BBS", "BOB", 300),
+                         entry("Gamma BBS", "GUS", 200), entry("beta bbs ", "BEA", 100)};
+    return standings;
+}
+
+TEST(MergeBoardPacket, ReplacesAllOfItsBoardWhereItStoodAndLeavesTheRest) {
+    StandingsContents standings = table();
+    const MergeReport report = mergeBoardPacket(
+        standings, boardPacket("Beta BBS", "BET", 2, {entry("Beta BBS", "BOB", 350), entry("BETA BBS", "NED", 10)}),
+        kSelf, "2026-12");
+    EXPECT_EQ(listing(standings.entries),
+              (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=350/BET", "NED@BETA BBS=10/BET", "GUS@Gamma BBS=200/   "}));
+    EXPECT_EQ(report.taken, 2);
+
+    // A board not in the table yet comes at the end; an empty packet empties its board.
+    mergeBoardPacket(standings, boardPacket("Delta BBS", "DEL", 1, {entry("Delta BBS", "DOT", 90)}), kSelf, "2026-12");
+    mergeBoardPacket(standings, boardPacket("Gamma BBS", "GAM", 1, {}), kSelf, "2026-12");
+    EXPECT_EQ(listing(standings.entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=350/BET", "NED@BETA BBS=10/BET",
+                                             "DOT@Delta BBS=90/DEL"}));
+}
+
+TEST(MergeBoardPacket, BadAndForeignEntriesAreLeftOutOrCleaned) {
+    StandingsContents standings = table();
+    const StandingsEntry own = standings.entries[0];
+    const MergeReport report = mergeBoardPacket(
+        standings,
+        boardPacket("Beta BBS", "BET", 2,
+                    {entry("Beta BBS", "NAN", std::nan("")), entry("Beta BBS", "INF", INFINITY),
+                     entry("Alpha BBS", "ANN", 99999), entry("Gamma BBS", "GUS", 1),
+                     entry("Beta BBS", "B\x1b[2JOB", 300), entry("Beta BBS", "b\x1b[2job ", 7),
+                     entry("Beta BBS", "OLD", 80, "11-30"), entry("Beta BBS", "SOON", 5, "01-01"),
+                     entry("Beta BBS", "BAD", 5, "1x-0"), entry("Beta BBS", "", 5)}),
+        kSelf, "2026-12");
+    EXPECT_EQ(listing(standings.entries), (V{"ANN@Alpha BBS=500/ALP", "B [2JOB@Beta BBS=300/BET",
+                                             "SOON@Beta BBS=5/BET", "GUS@Gamma BBS=200/   "}));
+    EXPECT_EQ(standings.entries[0].raw, own.raw) << "this board's entry is untouched";
+    EXPECT_EQ(report.taken, 2);
+    EXPECT_EQ(report.cleaned, 2);  // the second one then repeats the first
+    EXPECT_EQ(report.refused, 7);
+    EXPECT_EQ(report.closed, 1);
+    EXPECT_EQ(report.notes.size(), 9u);
+}
+
+TEST(MergeHubTable, TakesEveryOtherBoardAndTheHeaderButNeverOwnEntries) {
+    StandingsContents standings = table();
+    standings.entries.push_back(entry("Alpha BBS", "OLDIE", 40, "11-28"));
+    LeaguePacket hub = boardPacket("Hub BBS", "HUB", 5,
+                                   {entry("Hub BBS", "HAL", 800, "12-19", "HUB"), entry("Alpha BBS", "ANN", 1),
+                                    entry("Beta BBS", "BOB", 360, "12-20", "BET"), entry("Zeta BBS", "Z", NAN)});
+    hub.kind = PacketKind::Table;
+    hub.header = newStandingsHeader();
+    hub.header.headerMonth = "12";
+    hub.header.priorWinnerName = "WINNER";
+    hub.header.priorWinnerBbs = "Beta BBS";
+    hub.header.priorWinnerScore = 4000;
+    const MergeReport report = mergeHubTable(standings, hub, kSelf);
+    // Gamma and BEA are gone (the table is the whole truth about other boards); the
+    // own November entry is of a closed month.
+    EXPECT_EQ(listing(standings.entries),
+              (V{"ANN@Alpha BBS=500/ALP", "HAL@Hub BBS=800/HUB", "BOB@Beta BBS=360/BET"}));
+    EXPECT_EQ(report.closed, 1);
+    EXPECT_EQ(report.refused, 1);
+    EXPECT_EQ(standings.header.priorWinnerName.substr(0, 6), "WINNER");
+    EXPECT_EQ(standings.header.priorWinnerScore, 4000);
+    EXPECT_EQ(standings.header.headerMonth, "12");
+}
+
+TEST(TurnMonth, BestOfTheClosedMonthWinsAndItsEntriesGo) {
+    StandingsContents standings;
+    standings.entries = {entry("Alpha BBS", "ANN", 500, "11-30"), entry("Beta BBS", "BOB", 700, "11-02"),
+                         entry("Gamma BBS", "GUS", 700, "11-15"), entry("Gamma BBS", "OLD", 9000, "10-31"),
+                         entry("Beta BBS", "NEW", 20, "12-01"), entry("Beta BBS", "NAN", NAN, "11-30")};
+    const MergeReport report = turnMonth(standings, "2026-11", "2026-12");
+    EXPECT_EQ(standings.header.priorWinnerName.substr(0, 3), "BOB") << "ties go to the first in the file";
+    EXPECT_EQ(standings.header.priorWinnerBbs.substr(0, 8), "Beta BBS");
+    EXPECT_EQ(standings.header.priorWinnerScore, 700);
+    EXPECT_EQ(standings.header.headerMonth, "12");
+    EXPECT_EQ(listing(standings.entries), (V{"NEW@Beta BBS=20/   "}));
+    EXPECT_EQ(report.closed, 5);
+
+    // A month without a score: nobody is named; December to January crosses the year.
+    turnMonth(standings, "2026-11", "2027-01");
+    EXPECT_EQ(standings.header.priorWinnerName, newStandingsHeader().priorWinnerName);
+    EXPECT_EQ(standings.header.priorWinnerScore, 0);
+    EXPECT_EQ(standings.header.headerMonth, "01");
+    EXPECT_EQ(nextMonth("2026-12"), "2027-01");
+}
+
+}  // namespace
+}  // namespace kestron
