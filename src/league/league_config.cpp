@@ -1,12 +1,12 @@
 #include "league/league_config.h"
 
 #include <cctype>
-#include <charconv>
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "bbs/text_case.h"
 #include "bbs/text_trim.h"
+#include "league/exact_number.h"
 
 namespace kestron {
 
@@ -22,9 +22,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool readNumber(std::string_view text, int& value, int limit) {
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= 0 && value <= limit;
+    return exactNumber(text, value) && value >= 0 && value <= limit;
 }
 
 bool printable(std::string_view text) {

@@ -1,7 +1,7 @@
 #include "league/league_state.h"
 
-#include <charconv>
 
+#include "league/exact_number.h"
 #include "platform/files.h"
 
 namespace kestron {
@@ -9,8 +9,7 @@ namespace kestron {
 namespace {
 
 bool readCount(const std::string& text, int64_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= 0;
+    return exactNumber(text, value) && value >= 0;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "league/packet.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <string_view>
+
+#include "league/exact_number.h"
 
 namespace kestron {
 
@@ -21,17 +22,10 @@ uint32_t crc32Of(std::string_view bytes) {
     return ~crc;
 }
 
-template <typename Number>
-bool wholeNumber(std::string_view text, Number& value, int base = 10) {
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 bool validMonth(std::string_view month) {
     int year = 0, number = 0;
-    return month.size() == 7 && month[4] == '-' && wholeNumber(month.substr(0, 4), year) &&
-           wholeNumber(month.substr(5, 2), number) && number >= 1 && number <= 12;
+    return month.size() == 7 && month[4] == '-' && exactNumber(month.substr(0, 4), year) &&
+           exactNumber(month.substr(5, 2), number) && number >= 1 && number <= 12;
 }
 
 }  // namespace
@@ -83,12 +77,12 @@ std::optional<LeaguePacket> decodeLeaguePacket(const std::string& bytes, std::st
         else if (key == "board") packet.board = value;
         else if (key == "location") packet.location = value;
         else if (key == "month") packet.month = value, good = validMonth(value);
-        else if (key == "sequence") good = haveSequence = wholeNumber(value, packet.sequence) && packet.sequence > 0;
+        else if (key == "sequence") good = haveSequence = exactNumber(value, packet.sequence) && packet.sequence > 0;
         else if (key == "kind") {
             good = haveKind = value == "board" || value == "table";
             packet.kind = value == "table" ? PacketKind::Table : PacketKind::Board;
-        } else if (key == "records") good = haveRecords = wholeNumber(value, recordCount) && recordCount <= kMaxRecords;
-        else if (key == "crc32") good = haveCrc = value.size() == 8 && wholeNumber(value, crc, 16);
+        } else if (key == "records") good = haveRecords = exactNumber(value, recordCount) && recordCount <= kMaxRecords;
+        else if (key == "crc32") good = haveCrc = value.size() == 8 && exactNumber(value, crc, 16);
         else good = false;
         if (!good) {
             problem = "a garbled header line \"" + std::string(line.substr(0, 60)) + "\"";
@@ -143,12 +137,12 @@ std::optional<PacketName> parsePacketFileName(const std::string& fileName) {
     if (first == std::string_view::npos || first == last) return std::nullopt;
     PacketName parsed;
     parsed.league = name.substr(0, first);
-    if (!wholeNumber(name.substr(last + 1), parsed.sequence)) return std::nullopt;
+    if (!exactNumber(name.substr(last + 1), parsed.sequence)) return std::nullopt;
     std::string_view address = name.substr(first + 1, last - first - 1);
     int* parts[] = {&parsed.from.zone, &parsed.from.net, &parsed.from.node, &parsed.from.point};
     for (int k = 0; k < 4; ++k) {
         const auto dash = k < 3 ? address.find('-') : address.size();
-        if (dash == std::string_view::npos || !wholeNumber(address.substr(0, dash), *parts[k])) return std::nullopt;
+        if (dash == std::string_view::npos || !exactNumber(address.substr(0, dash), *parts[k])) return std::nullopt;
         address = k < 3 ? address.substr(dash + 1) : std::string_view();
     }
     return parsed;
