@@ -110,12 +110,12 @@ struct CallerInfo {
     std::string triBbsLine15;
     int64_t usersSysLong154 = 0, usersSysLong228 = 0, usersSysLong232 = 0;
     int usersSysByte236 = 0;
-    int usersSysWord250 = 0;
+    int usersSysWord250 = 0;  // held whole (32 bits), to go back as read
 
     // Record images of the PCBoard formats, kept as read
-    std::string pcbSysImage;    // 128 bytes
-    std::string pcbUserImage;   // 400 bytes
-    std::string usersSysImage;  // 258 or 285 bytes
+    std::string pcbSysImage;    // PCBOARD.SYS as read: 128 bytes, or more from later BBSes
+    std::string pcbUserImage;   // the users-file record: its 400 bytes, or what the file had
+    std::string usersSysImage;  // USERS.SYS as read: record 1 (258 or 285 bytes) and any more
 };
 
 // The single instance, zero-filled at program start.

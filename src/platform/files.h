@@ -11,6 +11,7 @@ namespace kestron::platform {
 enum class OpenMode {
     Read,           // must exist
     ReadWrite,      // created when missing
+    Update,         // read and write; must exist (another program's file, never created)
     WriteTruncate,  // created or emptied
     Append,         // created when missing; every write lands at the end
 };

@@ -343,7 +343,8 @@ TEST_F(BbsTest, MissingDropFileIsReportedAndFailsWithTheReaderNumber) {
         void (*read)();
         int readerNumber;
     } cases[] = {{readDoorSys, 30}, {readCallInfoBbs, 20}, {readDorInfoDef, 40},
-                 {readSfDoorsDat, 120}, {readTriBbsSys, 73}, {readGtUserBbs, 45}};
+                 {readSfDoorsDat, 120}, {readTriBbsSys, 73}, {readGtUserBbs, 45},
+                 {readPcboardSys, 50},   {readUsersSys, 50}};
     for (const Case& c : cases) {
         useDropFile(dir_ / "NOWHERE" / "DOOR.SYS");
         platform::keyboardInject("x");  // the sysop skips the wait

@@ -304,18 +304,5 @@ TEST_F(StartUpTest, LineThatCannotBeOpenedEndsInOrder) {
     EXPECT_EQ(screenRow(10, 1).find("Unable to open COM2!"), 29u);  // centred: column 30
 }
 
-TEST_F(StartUpTest, PcboardFilesAreRefusedPlainly) {
-    for (const char* name : {"PCBOARD.SYS", "USERS.SYS"}) {
-        writeConfiguration(std::string("/bbs/") + name);
-        try {
-            start({"kestron.cfg"});
-            ADD_FAILURE();
-        } catch (const RunTimeError& failure) {
-            EXPECT_EQ(failure.location, 50);
-            EXPECT_EQ(failure.detail, "PCBoard drop files are not supported yet");
-        }
-    }
-}
-
 }  // namespace
 }  // namespace kestron::testing

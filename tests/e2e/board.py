@@ -171,6 +171,19 @@ def at_prompt(door):
             and door.text_at(19, 33, 8).strip() == "" and read_dice(door) is not None)
 
 
+def play_move(door, game, aim="win"):
+    """Plays one pair of the roll on the screen and waits for the next roll's prompt
+    (early in a game every roll can be played)."""
+    dice = read_dice(door)
+    first, second = game.choose(dice, aim)
+    door.type(str(first))
+    door.wait_for(" and ", row=19)
+    door.type(str(second))
+    game.apply(dice, first, second)
+    door.wait_for(at_prompt)
+    door.settle()
+
+
 def play_game(door, game, aim, columns_to_win, on_turn=None, max_turns=200):
     """Plays one game from its first prompt to its end, checking the board after
     every selection. Returns ("won", completed columns) or ("lost", last dice)."""

@@ -35,14 +35,7 @@ class BbsTest(DoorCase, unittest.TestCase):
         door.settle()
 
     def move_once(self, door, game):
-        dice = board.read_dice(door)
-        first, second = game.choose(dice, "win")
-        door.type(str(first))
-        door.wait_for(" and ", row=19)
-        door.type(str(second))
-        game.apply(dice, first, second)
-        door.wait_for(board.at_prompt)
-        door.settle()
+        board.play_move(door, game)
         board.assert_board(door, game)
 
     def test_caller_plays_quits_and_gets_the_time_back(self):

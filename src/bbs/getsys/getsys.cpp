@@ -47,14 +47,11 @@ int minuteOfTime(std::string_view hhmm) {
     return toInt(numberValue(hours) * 60 + numberValue(minutes));
 }
 
-std::vector<std::string> readDropFileLines(int readerNumber, std::size_t count, bool trimmed) {
-    return readDropFileLinesAt(dropFileOpenPath.empty() ? callerInfo.dropFilePath
-                                                        : dropFileOpenPath,
-                               readerNumber, count, trimmed);
+std::string writtenDropFilePath() {
+    return dropFileOpenPath.empty() ? callerInfo.dropFilePath : dropFileOpenPath;
 }
 
-std::vector<std::string> readDropFileLinesAt(const std::string& written, int readerNumber,
-                                             std::size_t count, bool trimmed) {
+std::string requireDropFile(const std::string& written, int readerNumber) {
     std::string path = platform::fileResolveCase(written);
     if (path.empty() || !platform::fileExists(path)) {
         platform::consoleBeep();
@@ -62,6 +59,16 @@ std::vector<std::string> readDropFileLinesAt(const std::string& written, int rea
         localWait(3, true);
         throw RunTimeError(kFileNotFound, readerNumber, written);
     }
+    return path;
+}
+
+std::vector<std::string> readDropFileLines(int readerNumber, std::size_t count, bool trimmed) {
+    return readDropFileLinesAt(writtenDropFilePath(), readerNumber, count, trimmed);
+}
+
+std::vector<std::string> readDropFileLinesAt(const std::string& written, int readerNumber,
+                                             std::size_t count, bool trimmed) {
+    std::string path = requireDropFile(written, readerNumber);
     std::string bytes = platform::fileReadAll(path, readerNumber);
     dropFileText = DropFileText{};
     dropFileText.read = true;
@@ -72,20 +79,6 @@ std::vector<std::string> readDropFileLinesAt(const std::string& written, int rea
     for (std::size_t i = 0; i < count && i < dropFileText.lines.size(); ++i)
         lines[i] = trimmed ? trimBlanks(dropFileText.lines[i]) : dropFileText.lines[i];
     return lines;
-}
-
-// PCBoard's fixed-layout files have their readers still to come; until then the
-// door says so plainly instead of reading them as something they are not.
-void readPcboardSys() {
-    callerInfo.dropFileType = 1;
-    throw RunTimeError(kIllegalFunctionCall, kPcboardReader,
-                       "PCBoard drop files are not supported yet");
-}
-
-void readUsersSys() {
-    callerInfo.dropFileType = 2;
-    throw RunTimeError(kIllegalFunctionCall, kPcboardReader,
-                       "PCBoard drop files are not supported yet");
 }
 
 }  // namespace kestron

@@ -64,9 +64,15 @@ bool takePortText(const std::string& portText);
 // Minute of the day from an "HH:MM" text: its first two characters x 60 + its last two.
 int minuteOfTime(std::string_view hhmm);
 
-// Reads the drop file for a reader: when it does not exist, the "Error reading System
-// File!!" message, a 3-second wait a local key ends, then RunTimeError 53 at the reader
-// number. Returns count lines (missing ones empty), trimmed or as read, and records
+// The drop-file path to open: dropFileOpenPath, or callerInfo.dropFilePath without it.
+std::string writtenDropFilePath();
+// The drop file at written as found (its name in any case). When it does not exist:
+// the "Error reading System File!!" message, a 3-second wait a local key ends, then
+// RunTimeError 53 at the reader number.
+std::string requireDropFile(const std::string& written, int readerNumber);
+
+// Reads the drop file for a reader (a missing one fails as in requireDropFile).
+// Returns count lines (missing ones empty), trimmed or as read, and records
 // the file in dropFileText.
 std::vector<std::string> readDropFileLines(int readerNumber, std::size_t count, bool trimmed);
 // The same for the file at written (as written: the case is resolved).

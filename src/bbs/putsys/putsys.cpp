@@ -6,7 +6,6 @@
 #include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "platform/files.h"
-#include "platform/run_time_error.h"
 
 namespace kestron {
 
@@ -39,10 +38,8 @@ void writeDropFileLines(const std::vector<std::string>& table, std::size_t table
 
 bool writeDropFile() {
     switch (callerInfo.dropFileType) {
-    case 1:  // PCBOARD.SYS and USERS.SYS: their writers come with their readers,
-    case 2:  // which do not read these files yet.
-        throw RunTimeError(kIllegalFunctionCall, kPcboardReader,
-                           "PCBoard drop files are not supported yet");
+    case 1: writePcboardSys(); return true;
+    case 2: writeUsersSys(); return true;
     case 3: writeDoorSys(); return true;
     case 4: writeCallInfoBbs(); return true;
     case 6: writeDorInfoDef(); return true;

@@ -15,6 +15,16 @@ void writeDorInfoDef();
 void writeSfDoorsDat();
 void writeUserInfoDat();
 void writeTriBbsSys();
+void writePcboardSys();
+void writeUsersSys();
+
+// The PCBoard writers' shared steps: the caller's record of the users file, written
+// in place when the reader found one, and PCBOARD.SYS (for the USERS.SYS entry the
+// one beside it, without the language).
+void writeUsersFileRecord();
+void writePcboardSysRecord(bool pcboardSysEntry);
+// The expiry date YYMMDD as PCBoard's day number (days since 1900); 0 when empty.
+int64_t expiryDayNumber(const std::string& yymmdd);
 
 // Writes the drop file back by dropFileType. False when the type has no writer
 // (the caller shows the "Error writing System File!!" screen); types without a
