@@ -506,6 +506,20 @@ TEST_F(BbsTest, UsersFileIsWrittenOnlyWhereTheRecordWasRead) {
     }
 }
 
+// PCBDAT names PCBOARD.DAT wherever it is, by a DOS path too.
+TEST_F(BbsTest, PcbdatVariableNamesPcboardDat) {
+    writeBytes(dir_ / "PCBOARD.SYS", pcboardSys());
+    writeBytes(dir_ / "pcb" / "pcboard.dat", pcboardDat(dosPathOf(dir_ / "pcb" / "USERS"), "-1"));
+    writeBytes(dir_ / "pcb" / "users", usersFile(2));
+    writeBytes(dir_ / "PCBOARD.DAT", pcboardDat("NOWHERE", "0"));  // not the one
+    setenv("PCBDAT", dosPathOf(dir_ / "PCB" / "PCBOARD.DAT").c_str(), 1);
+    useDropFile(dir_ / "PCBOARD.SYS");
+    readPcboardSys();
+    unsetenv("PCBDAT");
+    EXPECT_TRUE(callerInfo.recordLocking);
+    EXPECT_EQ(callerInfo.city, "SPRINGFIELD");
+}
+
 TEST_F(BbsTest, PcboardEntriesEndOnAnEmptyRateOrAMissingPcboardSys) {
     std::string noRate = pcboardSys();
     put(noRate, 18, std::string(5, ' '));
