@@ -39,7 +39,7 @@ struct LeagueConfig {
     std::string inbound;         // the mailer's inbound directory
     std::string outbound;        // the mailer's outbound for outboundZone
     int outboundZone = 0;        // default zone of the outbound; this board's zone unless set
-    std::string doorDirectory = ".";  // where KESTRON.ISC lives
+    std::string doorDirectory = ".";  // where KESTRON.ISC lives; relative paths count from the file's directory
 };
 
 struct LeagueError : std::runtime_error {

@@ -35,6 +35,14 @@ std::string clockMonth() {
     return text;
 }
 
+// The clock as YYYYMMDDhhmmss: the least sequence number of an export, so that a
+// board whose KESTRON.LGS was lost still sends packets newer than those it sent before.
+int64_t clockSequence() {
+    const auto now = platform::clockNow();
+    return ((((now.year * 100LL + now.month) * 100 + now.day) * 100 + now.hour) * 100 + now.minute) * 100 +
+           now.second;
+}
+
 std::string addressPart(const FtnAddress& address) {
     return std::to_string(address.zone) + "-" + std::to_string(address.net) + "-" + std::to_string(address.node) +
            "-" + std::to_string(address.point);
@@ -201,7 +209,7 @@ void leagueExport(const LeagueConfig& config) {
         packet.board = config.boardName;
         packet.location = config.locationCode;
         packet.month = state.month;
-        packet.sequence = ++state.sequence;
+        packet.sequence = state.sequence = std::max(state.sequence + 1, clockSequence());
         if (config.isHub) {
             packet.kind = PacketKind::Table;
             packet.header = standings.header;
@@ -248,9 +256,10 @@ int runLeagueCommand(const std::vector<std::string>& arguments) {
     try {
         LeagueConfig config = readLeagueConfig(arguments[1]);
         logPrefix = "league " + config.leagueName + ": ";
-        // The mailer's directories as given, even after the move to the door's directory.
-        config.inbound = std::filesystem::absolute(config.inbound).lexically_normal().string();
-        config.outbound = std::filesystem::absolute(config.outbound).lexically_normal().string();
+        // Relative paths count from the league file's directory, wherever the scheduler runs us.
+        const std::filesystem::path base = std::filesystem::absolute(arguments[1]).parent_path();
+        for (std::string* path : {&config.inbound, &config.outbound, &config.doorDirectory})
+            *path = (base / *path).lexically_normal().string();
         std::error_code error;
         std::filesystem::current_path(config.doorDirectory, error);
         if (error) throw LeagueError("cannot change to the door's directory " + config.doorDirectory + ": " +

@@ -95,6 +95,8 @@ bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMont
 MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
                              const std::string& boardName, const std::string& leagueMonth) {
     MergeReport report;
+    std::string location = packet.location;
+    blankControls(location);
     std::vector<StandingsEntry> incoming;
     std::set<std::string> players;
     for (StandingsEntry entry : packet.entries) {
@@ -113,7 +115,7 @@ MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& p
             report.closed++;
             continue;
         }
-        entry.entryLoc = packet.location;
+        entry.entryLoc = location;
         incoming.push_back(std::move(entry));
     }
     report.taken = static_cast<int>(incoming.size());

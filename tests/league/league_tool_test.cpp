@@ -89,19 +89,25 @@ protected:
 TEST_F(LeagueTool, MemberExportSendsItsOwnEntriesToTheHub) {
     writeStandings({entry("Alpha BBS", "ANN", 500, day_), entry("Beta BBS", "BOB", 300, day_, "BET")});
     leagueExport(config());
+    const int64_t first = readLeagueState().sequence;
     leagueExport(config());
+    const int64_t second = readLeagueState().sequence;
+    EXPECT_GT(second, first);
+    EXPECT_GE(first, 20000101000000) << "at least the clock, so a lost state file still counts up";
 
     // The location code is written into this board's own entries.
     EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=300/BET"}));
     const fs::path sent = dir_ / "out/kestron-league/1-999-1-0";
-    EXPECT_EQ(slurp(dir_ / "out/03e70001.flo"), "^" + (sent / "KDL.1-999-2-0.1.kdl").string() + "\n^" +
-                                                    (sent / "KDL.1-999-2-0.2.kdl").string() + "\n");
+    const auto name = [&](int64_t sequence) {
+        return (sent / packetFileName({"KDL", {1, 999, 2, 0}, sequence})).string();
+    };
+    EXPECT_EQ(slurp(dir_ / "out/03e70001.flo"), "^" + name(first) + "\n^" + name(second) + "\n");
     EXPECT_FALSE(fs::exists(dir_ / "out/03e70003.flo")) << "a member sends to the hub only";
     std::string problem;
-    const auto packet = decodeLeaguePacket(slurp(sent / "KDL.1-999-2-0.2.kdl"), problem);
+    const auto packet = decodeLeaguePacket(slurp(name(second)), problem);
     ASSERT_TRUE(packet) << problem;
     EXPECT_EQ(packet->kind, PacketKind::Board);
-    EXPECT_EQ(packet->sequence, 2);
+    EXPECT_EQ(packet->sequence, second);
     EXPECT_EQ(packet->location, "ALP");
     EXPECT_EQ(packet->month, thisMonth());
     EXPECT_EQ(listing(packet->entries), (V{"ANN@Alpha BBS=500/ALP"}));
@@ -111,7 +117,9 @@ TEST_F(LeagueTool, HubAndPeersSendToEveryOtherBoard) {
     writeStandings({entry("Alpha BBS", "ANN", 500, day_), entry("Beta BBS", "BOB", 300, day_, "BET")});
     leagueExport(config("self"));
     std::string problem;
-    const auto table = decodeLeaguePacket(slurp(dir_ / "out/kestron-league/1-999-3-0/KDL.1-999-2-0.1.kdl"), problem);
+    const auto table = decodeLeaguePacket(
+        slurp(dir_ / "out/kestron-league/1-999-3-0" / packetFileName({"KDL", {1, 999, 2, 0}, readLeagueState().sequence})),
+        problem);
     ASSERT_TRUE(table) << problem;
     EXPECT_EQ(table->kind, PacketKind::Table);
     EXPECT_EQ(listing(table->entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=300/BET"}));
@@ -155,6 +163,22 @@ TEST_F(LeagueTool, ImportTakesGoodPacketsAndRefusesTheRestWithoutTouchingOwnEntr
     leagueImport(config());
     EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=410/BET"}));
     EXPECT_FALSE(fs::exists(dir_ / "in/KDL.1-999-3-0.4.kdl"));
+}
+
+TEST_F(LeagueTool, CommandLinePathsCountFromTheLeagueFile) {
+    fs::create_directories(dir_ / "board");
+    spill(dir_ / "board/league.cfg",
+          "league KDL\nboard Alpha BBS\nlocation ALP\nhub 1:999/1\nmember 1:999/1 Hub BBS\n"
+          "member 1:999/2 Alpha BBS\ninbound ../in\noutbound ../out\n");
+    spill(dir_ / "board/broken.cfg", "league KDL\n");
+    fs::current_path("/");
+    EXPECT_EQ(runLeagueCommand({"export", (dir_ / "board/league.cfg").string()}), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "out/03e70001.flo"));
+    EXPECT_TRUE(fs::exists(dir_ / "board/KESTRON.LGS")) << "the door's directory defaults to the file's";
+    EXPECT_EQ(runLeagueCommand({"import", (dir_ / "board/broken.cfg").string()}), 1);
+    EXPECT_EQ(runLeagueCommand({"import", (dir_ / "board/missing.cfg").string()}), 1);
+    EXPECT_EQ(runLeagueCommand({"send", (dir_ / "board/league.cfg").string()}), 2);
+    EXPECT_EQ(runLeagueCommand({"import"}), 2);
 }
 
 }  // namespace
