@@ -30,7 +30,9 @@ platform::SharedFile jackpotFile;
 
 void ensureOpen() {
     if (!jackpotFile.isOpen())
-        jackpotFile = platform::fileOpen(kJackpotFileName, platform::OpenMode::ReadWrite, kOpenAt);
+        // Found in any case, like the door's other files (a board from DOS has JACKPOT).
+        jackpotFile = platform::fileOpen(platform::fileResolveCase(kJackpotFileName),
+                                         platform::OpenMode::ReadWrite, kOpenAt);
 }
 
 // Record 1 locked for one transfer when the BBS asks for record locking.
@@ -75,7 +77,8 @@ JackpotRecord decodeJackpot(const std::string& bytes) {
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(record[i]);
     double pool = std::bit_cast<double>(bits);
     JackpotRecord out;
-    out.pool = (std::isfinite(pool) && pool >= 0 && std::floor(pool) == pool) ? pool : 0;
+    // Only what is no amount at all is garbage; a pool with a fraction is a pool.
+    out.pool = (std::isfinite(pool) && pool >= 0) ? pool : 0;
     out.unused = record.substr(8, 50);
     return out;
 }

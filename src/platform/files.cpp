@@ -292,6 +292,32 @@ int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location)
     return static_cast<int64_t>(landed);
 }
 
+int64_t fileAppendRecord(const SharedFile& file, std::string_view record, int location) {
+    requireOpen(file, location);
+    const int flags = fcntl(file.handle, F_GETFL);
+    // pwrite on an append description would land at the end, torn tail or not.
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_APPEND) || record.empty())
+        fail(EBADF, file.path, location);
+    bool locked = false;
+    const int lockError = takeMutex(file.handle, true, kLockWaitSeconds, locked);
+    if (lockError == EAGAIN || lockError == EACCES) fail(lockError, file.path, location);
+    struct stat before {};
+    int error = fstat(file.handle, &before) == 0 ? 0 : errno;
+    const off_t size = static_cast<off_t>(record.size());
+    const off_t at = error ? 0 : before.st_size - before.st_size % size;
+    if (!error) error = writeFully(file.handle, record, at, true);
+    // A failed write (disk full) leaves whole records only.
+    if (error && lockError == 0 && before.st_size >= 0) {
+        struct stat now {};
+        if (fstat(file.handle, &now) == 0 && now.st_size > at) {
+            [[maybe_unused]] int ignored = ftruncate(file.handle, at);
+        }
+    }
+    if (locked) unlockRange(file.handle, kAppendMutexOffset, 1);
+    if (error) fail(error, file.path, location);
+    return static_cast<int64_t>(at);
+}
+
 void fileLock(const SharedFile& file, int64_t offset, int64_t length, int location) {
     requireOpen(file, location);
     if (offset < 0 || length < 0) throw RunTimeError(kBadRecordNumber, location, file.path);

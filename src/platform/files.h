@@ -31,6 +31,11 @@ std::string fileReadAt(const SharedFile& file, int64_t offset, int64_t length, i
 void fileWriteAt(const SharedFile& file, int64_t offset, std::string_view bytes, int location = 0);
 // Appends atomically and returns the offset at which the bytes landed.
 int64_t fileAppend(const SharedFile& file, std::string_view bytes, int location = 0);
+// Adds one fixed-length record after the file's whole records, under the same mutex
+// fileAppend takes: a torn tail (a length that is not a multiple of the record's)
+// is never a record and the new one is written over it. Returns the record's offset.
+// Not for a file opened in Append mode.
+int64_t fileAppendRecord(const SharedFile& file, std::string_view record, int location = 0);
 // Record locks (length 0: to the end of the file). A lock another node holds is
 // waited for a few seconds, then the failure is thrown (permission denied).
 void fileLock(const SharedFile& file, int64_t offset, int64_t length, int location = 0);

@@ -27,13 +27,16 @@ constexpr int kLocationOpen = 2101;
 constexpr int kLocationRead = 2102;
 constexpr int kLocationWrite = 2103;
 constexpr int kLocationAppend = 2104;
+constexpr int kLocationChange = 2105;
 
 // Records read in one transfer when scanning the file.
 constexpr int64_t kScanBatch = 4096;
 
-// A lock byte far past any record: held only while a new record is placed after
-// a torn tail, so two nodes repairing the same tail cannot interleave.
-constexpr int64_t kAppendLockOffset = int64_t{1} << 40;
+// A lock byte far past any record. With record locking on it is held from the read
+// of a record to its write (the lookup, which may add the caller's record, and the
+// crediting of a game), so that one caller on two nodes gets one record and every
+// game start and every game's points are counted once.
+constexpr int64_t kChangeLockOffset = int64_t{1} << 40;
 
 platform::SharedFile playerFile;
 
@@ -53,26 +56,13 @@ void ensureOpen() {
     if (!playerFile.isOpen()) throw RunTimeError(kBadFileNumber, kLocationRead, kPlayerFileName);
 }
 
-// The record is placed at the next whole-record offset; the torn bytes before it
-// are kept (zero-filled to a whole record), never overwritten.
-int64_t appendAfterTornTail(const std::string& bytes) {
-    platform::fileLock(playerFile, kAppendLockOffset, 1, kLocationAppend);
-    int64_t landed = 0;
-    try {
-        int64_t length = platform::fileLength(playerFile);
-        if (length % kPlayerRecordLength != 0) {
-            std::string padding(kPlayerRecordLength - length % kPlayerRecordLength, '\0');
-            platform::fileAppend(playerFile, padding, kLocationAppend);
-        }
-        landed = platform::fileAppend(playerFile, bytes, kLocationAppend);
-    } catch (...) {
-        platform::fileUnlock(playerFile, kAppendLockOffset, 1);
-        throw;
-    }
-    platform::fileUnlock(playerFile, kAppendLockOffset, 1);
-    if (landed % kPlayerRecordLength != 0)
-        throw RunTimeError(kBadRecordNumber, kLocationAppend, kPlayerFileName);
-    return landed / kPlayerRecordLength + 1;
+void lockChanges() {
+    if (callerInfo.recordLocking)
+        platform::fileLock(playerFile, kChangeLockOffset, 1, kLocationChange);
+}
+
+void unlockChanges() {
+    if (callerInfo.recordLocking) platform::fileUnlock(playerFile, kChangeLockOffset, 1);
 }
 
 }  // namespace
@@ -166,14 +156,12 @@ void writePlayerRecord(int64_t number) {
 
 int64_t appendPlayerRecord() {
     ensureOpen();
-    const std::string bytes = encodePlayerRecord(playerBuffer);
-    // The append itself is atomic, so the record number follows from where it
-    // landed and two nodes adding a player at once never share one.
-    if (platform::fileLength(playerFile) % kPlayerRecordLength == 0) {
-        int64_t landed = platform::fileAppend(playerFile, bytes, kLocationAppend);
-        if (landed % kPlayerRecordLength == 0) return landed / kPlayerRecordLength + 1;
-    }
-    return appendAfterTornTail(bytes);
+    // The record number follows from where the record landed, so two nodes adding a
+    // player at once never share one; a torn tail (a crash part way through a new
+    // record) is not a record and is written over.
+    const int64_t landed =
+        platform::fileAppendRecord(playerFile, encodePlayerRecord(playerBuffer), kLocationAppend);
+    return landed / kPlayerRecordLength + 1;
 }
 
 bool sameName(const std::string& recordName, const std::string& key) {
@@ -198,10 +186,11 @@ void gameBegins() {
     visitState.gameNumber = playerBuffer.gamesToday;
 }
 
+// The file is still open from the search (and the change lock held), so no other
+// node can add the same caller in between.
 void createCallerRecord() {
     playerBuffer = PlayerRecord{currentMonthTag(), visitState.playerKey, 0.0, 1,
                                 recordDateToday(), 1};
-    openPlayerFile();
     playerBufferNumber = appendPlayerRecord();
     closePlayerFile();
     gameBegins();
@@ -257,6 +246,8 @@ void lookUpPlayer() {
     bool maintenanceRan = false;
     for (;;) {
         openPlayerFile();
+        // Held until the counted game is written; closing the file releases it.
+        lockChanges();
         const int64_t count = playerRecordCount();
         int64_t found = 0;
         bool restart = false;
@@ -277,13 +268,13 @@ void lookUpPlayer() {
             }
         }
         if (restart) {
+            unlockChanges();  // the maintenance has a lock of its own
             runMonthlyMaintenance();
             closePlayerFile();
             maintenanceRan = true;
             continue;
         }
         if (found == 0) {
-            closePlayerFile();
             createCallerRecord();
             return;
         }
@@ -296,11 +287,24 @@ void creditGamePoints(double points) {
     if (playerBufferNumber < 1) throw RunTimeError(kBadRecordNumber, kLocationWrite, kPlayerFileName);
     const bool wasOpen = playerFileIsOpen();
     openPlayerFile();
+    lockChanges();
+    struct Release {
+        bool close;
+        ~Release() {
+            unlockChanges();
+            if (close) closePlayerFile();
+        }
+    } release{!wasOpen};
+    // Read afresh under the lock: the caller's other node may have changed it since.
+    std::vector<PlayerRecord> current = readPlayerRecords(playerBufferNumber, 1);
+    // A record that is no longer the caller's (the month's file begun afresh
+    // meanwhile) is another player's: it is left alone.
+    const bool stillTheCallers = sameName(current.front().playerName, playerBuffer.playerName);
+    if (stillTheCallers) playerBuffer = std::move(current.front());
     // A damaged stored score counts as 0; NaN is never written back.
     playerBuffer.score = usableScore(usableScore(playerBuffer.score) + points);
     visitState.playerScore = playerBuffer.score;
-    writePlayerRecord(playerBufferNumber);
-    if (!wasOpen) closePlayerFile();
+    if (stillTheCallers) writePlayerRecord(playerBufferNumber);
 }
 
 }  // namespace kestron

@@ -74,7 +74,6 @@ TEST_F(GameTest, GarbagePoolIsRaisedToTheFloorKeepingTheRest) {
         {"nan", std::numeric_limits<double>::quiet_NaN()},
         {"negative", -5},
         {"infinite", std::numeric_limits<double>::infinity()},
-        {"fraction", 150.5},
         {"below floor", 40},
     };
     for (auto [name, pool] : pools) {
@@ -90,9 +89,20 @@ TEST_F(GameTest, GarbagePoolIsRaisedToTheFloorKeepingTheRest) {
     closeJackpot();
     EXPECT_EQ(readFile("Jackpot"), poolBytes(100) + std::string(50, '\0'));
 
-    writeFile("Jackpot", poolBytes(2500) + unused);
+    for (double pool : {2500.0, 12345.5}) {
+        writeFile("Jackpot", poolBytes(pool) + unused);
+        openJackpot();
+        EXPECT_EQ(readJackpot(), pool) << "a sound pool above the floor stays";
+        closeJackpot();
+    }
+}
+
+TEST_F(GameTest, JackpotFileIsFoundInAnyCase) {
+    writeFile("JACKPOT", poolBytes(4321) + std::string(50, 'd'));
     openJackpot();
-    EXPECT_EQ(readJackpot(), 2500) << "a sound pool above the floor stays";
+    EXPECT_EQ(readJackpot(), 4321);
+    closeJackpot();
+    EXPECT_FALSE(std::filesystem::exists("Jackpot"));
 }
 
 TEST_F(GameTest, JackpotWinPaysThePoolAndResetsIt) {

@@ -1,4 +1,5 @@
-// Nodes adding new players to the same KESTRON.USR at the same moment.
+// Nodes adding new players to the same KESTRON.USR at the same moment, and one
+// caller on several nodes at once.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ std::string playerName(int node, int player) {
 class ConcurrentAppendTest : public RecordsTest {};
 
 TEST_F(ConcurrentAppendTest, NodesNeverShareARecordNumber) {
-    // A whole file, and one with a torn tail that the first new record must not overlap.
+    // A whole file, and one with a torn tail that the first new record replaces.
     const std::string tornTail = thisMonth() + std::string(18, 'x');
     for (const std::string& initial : {std::string(), tornTail}) {
         for (bool locking : {false, true}) {
@@ -57,11 +58,9 @@ TEST_F(ConcurrentAppendTest, NodesNeverShareARecordNumber) {
             }
 
             const std::string bytes = readBytes("KESTRON.USR");
-            const size_t kept = initial.empty() ? 0 : 52;
-            ASSERT_EQ(bytes.size(), kept + 52u * kNodes * kPlayersPerNode);
-            EXPECT_EQ(bytes.substr(0, initial.size()), initial);
+            ASSERT_EQ(bytes.size(), 52u * kNodes * kPlayersPerNode);
             std::map<std::string, int> seen;
-            for (size_t at = kept; at < bytes.size(); at += 52) {
+            for (size_t at = 0; at < bytes.size(); at += 52) {
                 const PlayerRecord record = decodePlayerRecord(bytes.substr(at, 52));
                 seen[record.playerName] += 1;
                 EXPECT_EQ(record.gamesToday, 1);
@@ -71,6 +70,48 @@ TEST_F(ConcurrentAppendTest, NodesNeverShareARecordNumber) {
                     EXPECT_EQ(seen[keyOf(playerName(node, player))], 1) << playerName(node, player);
         }
     }
+}
+
+// A dropped connection and a redial: the same new caller starts games on several
+// nodes at once. With record locking on, there is one record and every start and
+// every game's points are counted.
+TEST_F(ConcurrentAppendTest, OneCallerOnSeveralNodesHasOneRecordWithEveryGame) {
+    constexpr int kGamesPerNode = 20;
+    callerInfo.recordLocking = true;
+    gameSettings.gamesPerDay = 999;
+    visitState.gamesAllowed = 999;
+    writeBytes("KESTRON.USR", "");
+    std::vector<pid_t> children;
+    for (int node = 0; node < kNodes; ++node) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                visitState.playerKey = keyOf("JOHN DOE");
+                for (int game = 0; game < kGamesPerNode; ++game) {
+                    resetDailyLimitMarks();
+                    lookUpPlayer();
+                    gamePointResult = 10;
+                    rebuildScoreTable(RebuildMode::Crediting);
+                }
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string bytes = readBytes("KESTRON.USR");
+    ASSERT_EQ(bytes.size(), 52u);
+    const PlayerRecord record = decodePlayerRecord(bytes);
+    EXPECT_EQ(record.gamesThisMonth, kNodes * kGamesPerNode);
+    EXPECT_EQ(record.gamesToday, kNodes * kGamesPerNode);
+    EXPECT_EQ(record.score, 10.0 * kNodes * kGamesPerNode);
 }
 
 }  // namespace

@@ -210,27 +210,28 @@ TEST_F(LookUpTest, RefusalAfterALoadedGameLetsTheSavedGameBeKept) {
     EXPECT_TRUE(hookCalled);
 }
 
-TEST_F(LookUpTest, DamagedFileIsReadAndOnlyTheNewRecordIsAdded) {
+TEST_F(LookUpTest, DamagedRecordsAreKeptAndATornTailGivesWayToTheNewRecord) {
     PlayerRecord garbage = makeRecord("X", std::numeric_limits<double>::quiet_NaN());
     garbage.playerName = std::string("\0\xff\x01JOHN DOE", 11) + std::string(19, '\xee');
-    const std::string damaged = encodeAll({garbage, makeRecord("HUGE", 1e308, -7),
+    const std::string records = encodeAll({garbage, makeRecord("HUGE", 1e308, -7),
                                            makeRecord("NEGATIVE", -5),
-                                           makeRecord("INF", std::numeric_limits<double>::infinity())}) +
-                                std::string("03TORN", 6) + std::string(14, 'q');
+                                           makeRecord("INF", std::numeric_limits<double>::infinity())});
+    // A crash part way through a new record: its name and score made it to the disk.
+    const std::string tornTail = encodePlayerRecord(makeRecord("BIG WINNER", 1000000)).substr(0, 48);
     for (bool locking : {false, true}) {
         SCOPED_TRACE(locking ? "locking" : "no locking");
         callerInfo.recordLocking = locking;
-        writeBytes("KESTRON.USR", damaged);
+        writeBytes("KESTRON.USR", records + tornTail);
         lookUpPlayer();
         const std::string bytes = readBytes("KESTRON.USR");
-        ASSERT_EQ(bytes.size(), 6u * 52u);
-        EXPECT_EQ(bytes.substr(0, damaged.size()), damaged);
-        EXPECT_EQ(bytes.substr(damaged.size(), 52 * 5 - damaged.size()),
-                  std::string(52 * 5 - damaged.size(), '\0'));
-        EXPECT_EQ(bytes.substr(5 * 52), encodePlayerRecord(makeRecord("JOHN DOE", 0, 1, todayText(), 1)));
-        // Found again as record 6 on the next start.
+        ASSERT_EQ(bytes.size(), 5u * 52u);
+        EXPECT_EQ(bytes.substr(0, records.size()), records);
+        EXPECT_EQ(bytes.substr(4 * 52), encodePlayerRecord(makeRecord("JOHN DOE", 0, 1, todayText(), 1)));
+        // Found again as record 5 on the next start; the tail never lists.
         lookUpPlayer();
-        EXPECT_EQ(readPlayerFile()[5].gamesToday, 2);
+        EXPECT_EQ(readPlayerFile()[4].gamesToday, 2);
+        rebuildScoreTable(RebuildMode::TableOnly);
+        for (const std::string& name : scoreTable.tableName) EXPECT_EQ(name.find("BIG WINNER"), std::string::npos);
     }
 }
 
