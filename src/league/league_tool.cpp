@@ -55,10 +55,24 @@ bool turnsMonth(const LeagueConfig& config) { return config.isHub || !config.has
 
 // The month's turn and the location stamp, both runs' common part. True when the
 // standings changed.
+// The first run takes the clock's month. A board that turns the month and finds
+// entries of closed months then starts from the month before, so that its first
+// turn names that month's winner and clears them.
+void startMonth(const LeagueConfig& config, const StandingsContents& standings, LeagueState& state) {
+    if (!state.month.empty()) return;
+    state.month = clockMonth();
+    if (!turnsMonth(config)) return;
+    for (const auto& entry : standings.entries)
+        if (closedMonthEntry(entry, state.month)) {
+            state.month = previousMonth(state.month);
+            return;
+        }
+}
+
 bool keepUp(const LeagueConfig& config, StandingsContents& standings, LeagueState& state) {
     const std::string now = clockMonth();
     bool changed = false;
-    if (state.month.empty()) state.month = now;
+    startMonth(config, standings, state);
     if (turnsMonth(config) && now > state.month) {
         const MergeReport report = turnMonth(standings, state.month, now);
         note(LogLevel::Notice, "the month " + state.month + " is closed; prior winner " +
@@ -185,7 +199,7 @@ void leagueImport(const LeagueConfig& config) {
         platform::LockFileHold lock = takeStandingsLock();
         StandingsContents standings = readStandingsFile();
         LeagueState state = readLeagueState();
-        if (state.month.empty()) state.month = clockMonth();
+        startMonth(config, standings, state);
         for (const Candidate& candidate : packets)
             if (takePacket(config, candidate, standings, state)) usedUp.push_back(candidate.path);
         // The turn comes after the packets, so that the closed month's last entries count.

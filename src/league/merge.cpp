@@ -78,14 +78,19 @@ bool ownEntry(const StandingsEntry& entry, const std::string& boardName) {
     return boardKey(entry.entryBbs) == boardKey(boardName);
 }
 
-std::string nextMonth(const std::string& month) {
-    int year = std::stoi(month.substr(0, 4));
-    int number = std::stoi(month.substr(5, 2)) + 1;
-    if (number == 13) number = 1, ++year;
+namespace {
+
+std::string monthAfter(const std::string& month, int step) {
+    const int count = std::stoi(month.substr(0, 4)) * 12 + std::stoi(month.substr(5, 2)) - 1 + step;
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d", year, number);
+    std::snprintf(text, sizeof text, "%04d-%02d", count / 12, count % 12 + 1);
     return text;
 }
+
+}  // namespace
+
+std::string nextMonth(const std::string& month) { return monthAfter(month, 1); }
+std::string previousMonth(const std::string& month) { return monthAfter(month, -1); }
 
 bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMonth) {
     const std::string month = entryMonth(entry);

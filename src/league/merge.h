@@ -28,7 +28,8 @@ struct MergeReport {
 };
 
 bool ownEntry(const StandingsEntry& entry, const std::string& boardName);
-std::string nextMonth(const std::string& month);  // "2026-12" -> "2027-01"
+std::string nextMonth(const std::string& month);      // "2026-12" -> "2027-01"
+std::string previousMonth(const std::string& month);  // "2027-01" -> "2026-12"
 bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMonth);
 
 // A board's packet: its entries (cleaned, stamped with the packet's location code)

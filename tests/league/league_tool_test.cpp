@@ -11,6 +11,7 @@
 #include "league/league_fixture.h"
 #include "league/league_state.h"
 #include "league/league_tool.h"
+#include "league/merge.h"
 #include "league/packet.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -163,6 +164,19 @@ TEST_F(LeagueTool, ImportTakesGoodPacketsAndRefusesTheRestWithoutTouchingOwnEntr
     leagueImport(config());
     EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=410/BET"}));
     EXPECT_FALSE(fs::exists(dir_ / "in/KDL.1-999-3-0.4.kdl"));
+}
+
+TEST_F(LeagueTool, HubsFirstRunClosesAMonthItFindsInTheStandings) {
+    const std::string lastMonth = previousMonth(thisMonth()).substr(5, 2) + "-15";
+    writeStandings({entry("Beta BBS", "BOB", 300, lastMonth), entry("Alpha BBS", "ANN", 200, lastMonth),
+                    entry("Alpha BBS", "NEW", 5, day_)});
+    leagueImport(config("self"));
+    const StandingsContents standings = readStandingsFile();
+    EXPECT_EQ(standings.header.priorWinnerName.substr(0, 4), "BOB ");
+    EXPECT_EQ(standings.header.priorWinnerBbs.substr(0, 9), "Beta BBS ");
+    EXPECT_EQ(standings.header.priorWinnerScore, 300);
+    EXPECT_EQ(listing(standings.entries), (V{"NEW@Alpha BBS=5/ALP"}));
+    EXPECT_EQ(readLeagueState().month, thisMonth());
 }
 
 TEST_F(LeagueTool, CommandLinePathsCountFromTheLeagueFile) {

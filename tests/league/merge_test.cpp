@@ -106,6 +106,7 @@ TEST(TurnMonth, BestOfTheClosedMonthWinsAndItsEntriesGo) {
     EXPECT_EQ(standings.header.priorWinnerScore, 0);
     EXPECT_EQ(standings.header.headerMonth, "01");
     EXPECT_EQ(nextMonth("2026-12"), "2027-01");
+    EXPECT_EQ(previousMonth("2027-01"), "2026-12");
 }
 
 }  // namespace
