@@ -26,7 +26,14 @@ using platform::LogLevel;
 
 std::string logPrefix;  // "league NAME: "
 
-void note(LogLevel level, const std::string& message) { platform::logEvent(level, logPrefix + message); }
+// Log lines quote names and header lines from other boards' packets: control bytes
+// in them must not reach a sysop's terminal or the system log as such.
+void note(LogLevel level, const std::string& message) {
+    std::string line = logPrefix + message;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    platform::logEvent(level, line);
+}
 
 std::string clockMonth() {
     const auto now = platform::clockNow();

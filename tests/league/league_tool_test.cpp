@@ -150,12 +150,17 @@ TEST_F(LeagueTool, ImportTakesGoodPacketsAndRefusesTheRestWithoutTouchingOwnEntr
     deliver(good, {1, 999, 9, 0});
     spill(dir_ / "in/OTHER.1-999-3-0.1.kdl", encodeLeaguePacket(good));
     spill(dir_ / "in/0000ffff.pkt", "netmail");
+    deliver(boardPacket("Beta\x1b[2J", "BET", 8, {}, month), beta);
+    ::testing::internal::CaptureStderr();
     leagueImport(config());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("names the board \"Beta?[2J\""), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "control bytes never reach the log";
 
     EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=500/ALP", "BOB@Beta BBS=410/BET"}));
     EXPECT_EQ(readStandingsFile().entries[0].raw, own);
     EXPECT_EQ(inbound(), (V{"0000ffff.pkt", "KDL.1-999-1-0.2.kdl.bad", "KDL.1-999-2-0.1.kdl.bad",
-                             "KDL.1-999-3-0.6.kdl.bad", "KDL.1-999-3-0.7.kdl.bad", "KDL.1-999-9-0.5.kdl",
+                             "KDL.1-999-3-0.6.kdl.bad", "KDL.1-999-3-0.7.kdl.bad", "KDL.1-999-3-0.8.kdl.bad", "KDL.1-999-9-0.5.kdl",
                              "OTHER.1-999-3-0.1.kdl"}));
     EXPECT_EQ(readLeagueState().seen, (std::map<std::string, int64_t>{{"1:999/3", 5}}));
 
