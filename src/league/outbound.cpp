@@ -12,7 +12,9 @@ namespace kestron {
 
 namespace {
 
-constexpr int kBusyWaitSeconds = 30;
+// The mailer's session with a node can take a while; look again four times a second.
+constexpr int kBusyLooks = 120;
+constexpr double kBusyLookSeconds = 0.25;
 
 std::string hex(int value, int digits) {
     char text[16];
@@ -43,10 +45,10 @@ void attachFile(const std::string& outbound, int defaultZone, const FtnAddress& 
         platform::makeDirectories(list.substr(0, list.rfind('/')));
         int waited = 0;
         while (!platform::createExclusively(busy)) {
-            if (waited++ == kBusyWaitSeconds)
+            if (waited++ == kBusyLooks)
                 throw LeagueError("the mailer holds " + busy + " (in a session with " +
                                   formatFtnAddress(address) + "?); nothing was attached");
-            platform::sleepSeconds(1);
+            platform::sleepSeconds(kBusyLookSeconds);
         }
         try {
             platform::SharedFile flo = platform::fileOpen(list, platform::OpenMode::Append);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "league/league_config.h"
 #include "league/outbound.h"
@@ -114,6 +115,24 @@ TEST(Outbound, AttachesAppendToTheListAndLeaveNoBusyFlag) {
     std::ifstream in(outbound + "/03e70002.pnt/00000005.flo");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "^/tmp/first.kdl\n^/tmp/second.kdl\n");
     EXPECT_FALSE(std::filesystem::exists(outbound + "/03e70002.pnt/00000005.bsy"));
+    std::filesystem::remove_all(pattern);
+}
+
+TEST(Outbound, WaitsWhileTheMailerHoldsTheNodesBusyFlag) {
+    char pattern[] = "/tmp/kestron-outbound-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outbound = std::string(pattern) + "/outb";
+    std::filesystem::create_directories(outbound);
+    const std::string busy = outbound + "/03e70001.bsy";
+    std::ofstream(busy).close();
+    std::thread mailer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::filesystem::remove(busy);
+    });
+    attachFile(outbound, 1, {1, 999, 1, 0}, "/tmp/packet.kdl");
+    mailer.join();
+    std::ifstream in(outbound + "/03e70001.flo");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "^/tmp/packet.kdl\n");
     std::filesystem::remove_all(pattern);
 }
 
