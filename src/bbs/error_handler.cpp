@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
+#include "platform/system_log.h"
 
 namespace kestron {
 
@@ -19,6 +20,21 @@ const char* const kErrorLogPath = "QUORVN.ERR";
 
 // A number as the log writes it: its STR form and one trailing blank.
 std::string logNumber(int value) { return strText(value) + " "; }
+
+// A caller on the line whose door cannot write its own files would otherwise be
+// dropped without a word: they learn why, in a line, without the paths.
+void tellCallerWhyTheDoorEnds(int errorNumber, const std::string& detail) {
+    const bool cannotWrite = errorNumber == kPermissionDenied || errorNumber == kDiskFull ||
+                             errorNumber == kPathFileAccessError || errorNumber == kPathNotFound;
+    if (!cannotWrite || !platform::lineIsOpen() || platform::lineCarrierLost()) return;
+    if (detail.find("locked by another node") != std::string::npos) return;
+    const std::size_t colon = detail.rfind(": ");
+    const std::string reason = colon == std::string::npos ? errorText(errorNumber)
+                                                          : detail.substr(colon + 2);
+    platform::lineSend("\r\n\r\nSorry, this door cannot write its files (" + reason.substr(0, 60) +
+                       "). The sysop has been told.\r\n");
+    localWait(2, false);
+}
 
 }  // namespace
 
@@ -74,7 +90,13 @@ void appendErrorLog(const std::string& line) {
 }
 
 int handleFailure(int location, int errorNumber, const std::string& detail) {
-    // Nothing of this goes to the caller: the banner is the sysop's.
+    // The system log has it whatever becomes of the screen and of QUORVN.ERR.
+    platform::logEvent(platform::LogLevel::Error,
+                       "ERROR # " + std::to_string(errorNumber) + " (" + errorText(errorNumber) +
+                           ") in Line " + std::to_string(location) +
+                           (detail.empty() ? std::string() : ": " + detail));
+    tellCallerWhyTheDoorEnds(errorNumber, detail);
+    // The banner is the sysop's.
     try {
         platform::lineEnableCarrierEvent(false);
         platform::consoleBeep();
@@ -90,8 +112,12 @@ int handleFailure(int location, int errorNumber, const std::string& detail) {
     }
     try {
         appendErrorLog(errorLogLine(errorNumber, location, false));
+    } catch (const RunTimeError& failure) {
+        // A log that cannot be written ends the door all the same, said where it can be.
+        platform::logEvent(platform::LogLevel::Error,
+                           std::string(kErrorLogPath) + " not written: " + failure.detail);
     } catch (...) {
-        // A log that cannot be written ends the door all the same.
+        platform::logEvent(platform::LogLevel::Error, std::string(kErrorLogPath) + " not written");
     }
     closeConfiguration();
     if (platform::lineIsOpen()) platform::lineClose();

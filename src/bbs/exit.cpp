@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
+#include "platform/system_log.h"
 #include "terminal/display.h"
 
 namespace kestron {
@@ -47,6 +48,8 @@ void farewell() {
 
 void writeBack() {
     if (writeDropFile()) return;
+    platform::logEvent(platform::LogLevel::Error,
+                       "Error writing System File!! No drop file was read to write back");
     platform::consoleBeep();
     localErrorBanner();
     localTextAt(20, 20, "Error writing System File!!", 7, 0);

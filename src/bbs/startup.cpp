@@ -118,7 +118,12 @@ bool looksLikeSwitch(const std::string& word) {
     return true;
 }
 
+void logStartUpError(const std::string& message) {
+    platform::logEvent(platform::LogLevel::Error, message);
+}
+
 [[noreturn]] void noConfigurationPath() {
+    logStartUpError("No Configuration file has been specified! (see kestron --help)");
     platform::consoleBeep();
     localErrorBanner();
     localTextAt(20, 20, "No Configuration file has been specified!", 7, 0);
@@ -126,7 +131,11 @@ bool looksLikeSwitch(const std::string& word) {
     throw ProgramEnd{};
 }
 
-[[noreturn]] void unknownDropFile() {
+[[noreturn]] void unknownDropFile(const std::string& configurationPath) {
+    logStartUpError("Configuration error! Line 1 of " + configurationPath + " names '" +
+                    dropFileOpenPath +
+                    "', which is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, "
+                    "USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
     platform::consoleBeep();
     localText("\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
               "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
@@ -151,7 +160,7 @@ void readGtUserConfiguration(std::vector<std::string>& lines, std::size_t& next)
     if (c.nodeNumber < 1) c.nodeNumber = 1;
 }
 
-void runReader(std::vector<std::string>& lines, std::size_t& next) {
+void runReader(std::vector<std::string>& lines, std::size_t& next, const std::string& configurationPath) {
     const std::string name = callerInfo.dropFilePath;
     std::string lastTwelve = name.size() > 12 ? name.substr(name.size() - 12) : name;
     if (endsWith(name, "PCBOARD.SYS")) {
@@ -176,15 +185,19 @@ void runReader(std::vector<std::string>& lines, std::size_t& next) {
     } else if (endsWith(name, "TRIBBS.SYS")) {
         readTriBbsSys();
     } else {
-        unknownDropFile();
+        unknownDropFile(configurationPath);
     }
 }
 
 void readConfigurationAndDropFile(const std::string& path) {
-    if (!platform::fileExists(path)) throw RunTimeError(kFileNotFound, kConfigurationLocation, path);
+    if (!platform::fileExists(path))
+        throw RunTimeError(kFileNotFound, kConfigurationLocation, "configuration file " + path);
     std::vector<std::string> lines =
         splitLines(platform::fileReadAll(path, kConfigurationLocation));
-    if (lines.size() < 4) throw RunTimeError(kInputPastEnd, kConfigurationLocation, path);
+    if (lines.size() < 4)
+        throw RunTimeError(kInputPastEnd, kConfigurationLocation,
+                           "configuration file " + path + " has " + std::to_string(lines.size()) +
+                               " of its first 4 lines");
 
     CallerInfo& c = callerInfo;
     // DOS habits: a backslash in the drop-file path separates directories.
@@ -199,7 +212,7 @@ void readConfigurationAndDropFile(const std::string& path) {
     c.sysopName = c.sysopFirstName + " " + c.sysopLastName;
 
     std::size_t next = 4;
-    runReader(lines, next);
+    runReader(lines, next, path);
     openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(next),
                                                     lines.end()));
 }
@@ -212,6 +225,8 @@ void openLine() {
         // Without the caller's line the door can only give the node back.
         std::string message = c.useFossil ? std::string("Fossil driver not initialized!")
                                           : "Unable to open COM" + std::to_string(c.comPort) + "!";
+        logStartUpError(message + (c.useFossil ? std::string(" (standard input/output unusable)")
+                                               : " (" + platform::lineDevicePath(c.comPort) + ")"));
         int column = message.size() < 78 ? static_cast<int>(80 - message.size()) / 2 : 1;
         localTextAt(10, column, message, 12, 0, true);
         localWait(5, false);

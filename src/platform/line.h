@@ -23,6 +23,7 @@ public:
 bool lineOpenStdio();
 // Opens COM n: /dev/ttyS(n-1), or the device named by KESTRON_COMn. False when it fails.
 bool lineOpenDevice(int comPort);
+std::string lineDevicePath(int comPort);  // the device COM n names
 // Installs a driver directly (sockets later; tests).
 void lineInstall(std::unique_ptr<LineDriver> driver);
 void lineClose();

@@ -113,10 +113,15 @@ private:
 
 }  // namespace
 
-bool lineOpenDevice(int comPort) {
-    if (comPort < 1) return false;
+std::string lineDevicePath(int comPort) {
     std::string path = environmentValue("KESTRON_COM" + std::to_string(comPort));
     if (path.empty()) path = "/dev/ttyS" + std::to_string(comPort - 1);
+    return path;
+}
+
+bool lineOpenDevice(int comPort) {
+    if (comPort < 1) return false;
+    const std::string path = lineDevicePath(comPort);
     auto line = std::make_unique<DeviceLine>(path);
     lineInstall(nullptr);
     if (!line->open()) return false;

@@ -17,6 +17,7 @@ import pty
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -443,6 +444,83 @@ class Door:
             os.close(self.master)
             self.master = None
         self._stderr.close()
+
+
+# ---------------------------------------------------------------------------
+# The system log: a receiver of the door's syslog(3) lines. The door runs in a
+# mount namespace of its own whose /dev is a small tmpfs with /dev/log bound to
+# the receiver's socket, so nothing of the machine's own log changes (and no
+# journal is needed). Needs root and unshare(1); tests skip without them.
+
+_PRIVATE_DEV_LOG = r"""
+set -e
+sock=$1; read_only=$2; shift 2
+mount --make-rprivate /
+if [ -n "$read_only" ]; then
+    mount --bind "$read_only" "$read_only"; mount -o remount,bind,ro "$read_only"
+fi
+dev=$(mktemp -d)
+mount -t tmpfs -o mode=755 kestron-dev "$dev"
+for node in null zero urandom random tty full; do
+    touch "$dev/$node"; mount --bind "/dev/$node" "$dev/$node"
+done
+for tree in pts shm; do
+    if [ -d "/dev/$tree" ]; then mkdir "$dev/$tree"; mount --rbind "/dev/$tree" "$dev/$tree"; fi
+done
+touch "$dev/log"; mount --bind "$sock" "$dev/log"
+mount --move "$dev" /dev
+cd "$(pwd)"  # the working directory as the new mounts show it
+exec "$@"
+"""
+
+
+class SystemLog:
+    _usable = None
+
+    def __init__(self, directory):
+        self.path = os.path.join(directory, ".dev-log")
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(self.path)
+        self.socket.setblocking(False)
+        self.lines = []
+
+    @classmethod
+    def usable(cls):
+        if cls._usable is None:
+            cls._usable = False
+            unshare = shutil.which("unshare")
+            if os.geteuid() == 0 and unshare:
+                try:
+                    cls._usable = subprocess.run(
+                        [unshare, "--mount", "/bin/sh", "-c", _PRIVATE_DEV_LOG, "sh",
+                         "/dev/null", "", "true"], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+                except (OSError, subprocess.SubprocessError):
+                    pass
+        return cls._usable
+
+    def launch(self, args, read_only=""):
+        """The binary and arguments that run the door with this receiver as its log
+        (and, when given, the directory read_only mounted read-only for it)."""
+        return shutil.which("unshare"), ["--mount", "/bin/sh", "-c", _PRIVATE_DEV_LOG, "sh",
+                                         self.path, read_only, binary_path()] + list(args)
+
+    def messages(self):
+        """The texts logged so far as (priority, text), without syslog's header."""
+        while True:
+            try:
+                data = self.socket.recv(65536)
+            except (BlockingIOError, InterruptedError):
+                break
+            line = data.decode("utf-8", "replace")
+            priority = int(line[1:line.index(">")]) if line.startswith("<") else -1
+            marker = line.find("kestron[")
+            text = line[line.index("]: ", marker) + 3:] if marker >= 0 else line
+            self.lines.append((priority, text))
+        return list(self.lines)
+
+    def close(self):
+        self.socket.close()
 
 
 # ---------------------------------------------------------------------------
