@@ -6,6 +6,7 @@
 #include "bbs/startup.h"
 #include "bbs/text_trim.h"
 #include "platform/console.h"
+#include "platform/line.h"
 #include "platform/run_time_error.h"
 #include "terminal/display.h"
 #include "terminal/timekeeping.h"
@@ -133,6 +134,9 @@ bool validateGameSettings(const GameLines& lines, GameSettings& s) {
 
 void applyGameConfiguration() {
     if (!validateGameSettings(configuredLines, gameSettings)) reportInvalidDeductions();
+    // A caller whose line takes nothing (held by XOFF) has gone by the same rule as
+    // one who types nothing.
+    platform::lineSetSendPatience(gameSettings.keyboardTimeout);
 }
 
 }  // namespace kestron

@@ -12,6 +12,8 @@ namespace kestron::platform {
 
 namespace {
 
+int sendPatienceMs = 299 * 1000;
+
 std::unique_ptr<LineDriver> installed;
 bool eventEnabled = false;
 bool eventRaised = false;
@@ -24,6 +26,10 @@ void noteCarrier() {
 }
 
 }  // namespace
+
+void lineSetSendPatience(int seconds) { sendPatienceMs = seconds > 0 ? seconds * 1000 : 1000; }
+
+int lineSendPatienceMs() { return sendPatienceMs; }
 
 void lineInstall(std::unique_ptr<LineDriver> driver) { installed = std::move(driver); }
 

@@ -33,6 +33,11 @@ bool lineIsOpen();
 // standard input/output connection is kept as it is.
 bool lineReopen();
 
+// How long sending waits for a line that takes no bytes (XOFF, CTS low, a full
+// connection) before the carrier counts as lost; the keyboard time-out's default
+// until the game's settings give theirs.
+void lineSetSendPatience(int seconds);
+
 void lineSend(std::string_view bytes);
 bool lineDataWaiting();
 int lineReadByte();

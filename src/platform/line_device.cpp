@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/line.h"
 #include "platform/line_io.h"
 #include "platform/platform_internal.h"
@@ -14,6 +15,8 @@
 namespace kestron::platform {
 
 namespace {
+
+constexpr double kReopenPauseSeconds = 2.0;
 
 class DeviceLine : public LineDriver {
 public:
@@ -54,7 +57,7 @@ public:
     void send(std::string_view bytes) override {
         if (fd_ < 0 || carrierLost()) return;
         const auto stillThere = [](void* self) { return !static_cast<DeviceLine*>(self)->carrierLost(); };
-        if (writeAllBounded(fd_, bytes, stillThere, this) != IoResult::Ok) lost_ = true;
+        if (writeAllBounded(fd_, bytes, stillThere, this, false, lineSendPatienceMs()) != IoResult::Ok) lost_ = true;
     }
     bool dataWaiting() override {
         if (carrierLost()) return false;
@@ -78,8 +81,12 @@ public:
         received_.clear();
     }
     int descriptor() const override { return fd_; }
+    // Closed, a 2-second pause, opened again with the same settings. What the
+    // caller already sent (read into the buffer first) is kept.
     bool reopen() override {
+        fill();
         shut(false);
+        sleepSeconds(kReopenPauseSeconds);
         if (!open()) return false;
         return !carrierLost();
     }
@@ -100,7 +107,7 @@ private:
         }
         ::close(fd_);
         fd_ = -1;
-        received_.clear();
+        if (final) received_.clear();
     }
 
     std::string path_;

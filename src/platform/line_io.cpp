@@ -11,9 +11,6 @@ namespace kestron::platform {
 
 namespace {
 
-// A peer that takes nothing for this long is treated as gone, so a dead
-// connection can never hold the node.
-constexpr int kStallLimitMs = 30000;
 // After a hang-up the BBS soon kills the door: the exit must not wait on output.
 constexpr int kStallAfterHangupMs = 500;
 constexpr int kPollSliceMs = 100;
@@ -23,7 +20,7 @@ constexpr size_t kPiece = 256;
 }  // namespace
 
 IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void*), void* context,
-                         bool finishAfterHangup) {
+                         bool finishAfterHangup, int stallLimitMs) {
     int stalledMs = 0;
     while (!bytes.empty()) {
         const bool hungUp = hangupSignalReceived();
@@ -36,7 +33,7 @@ IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void
         }
         if (ready == 0) {
             stalledMs += kPollSliceMs;
-            if (stalledMs >= (hungUp ? kStallAfterHangupMs : kStallLimitMs)) return IoResult::Gone;
+            if (stalledMs >= (hungUp ? kStallAfterHangupMs : stallLimitMs)) return IoResult::Gone;
             if (stillThere && !stillThere(context)) return IoResult::Gone;
             continue;
         }

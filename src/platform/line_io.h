@@ -10,11 +10,12 @@ enum class IoResult { Ok, Gone };
 
 // Writes all bytes to a descriptor (blocking or not), waiting for room with a
 // bounded poll. Gives up (Gone) on a write error, when stillThere() says the
-// carrier left, or after a long stretch without progress. On a hang-up signal it
+// carrier left, or after stallLimitMs without progress. On a hang-up signal it
 // stops at once, or with finishAfterHangup (the sysop's terminal, which is still
 // there) it goes on while the descriptor takes bytes and gives up after a short stall.
+constexpr int kDefaultStallLimitMs = 30000;
 IoResult writeAllBounded(int fd, std::string_view bytes, bool (*stillThere)(void*), void* context,
-                         bool finishAfterHangup = false);
+                         bool finishAfterHangup = false, int stallLimitMs = kDefaultStallLimitMs);
 
 // Bytes received from a line and not yet taken by the door. It holds a bounded
 // number of unread bytes; the rest waits in the kernel, so a caller who floods

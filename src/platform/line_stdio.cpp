@@ -57,7 +57,7 @@ public:
 
     void send(std::string_view bytes) override {
         if (lost_) return;
-        if (writeAllBounded(STDOUT_FILENO, bytes, nullptr, nullptr) != IoResult::Ok) lost_ = true;
+        if (writeAllBounded(STDOUT_FILENO, bytes, nullptr, nullptr, false, lineSendPatienceMs()) != IoResult::Ok) lost_ = true;
     }
     bool dataWaiting() override {
         fill();

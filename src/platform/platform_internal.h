@@ -35,6 +35,9 @@ bool keyboardBuffered();      // a decoded key or undecoded bytes are waiting
 void keyboardSuspendRawMode();
 void keyboardResumeRawMode();
 
+// line.cpp: how long a caller's line may take no bytes before it counts as gone.
+int lineSendPatienceMs();
+
 // line_stdio.cpp: true while the caller is on standard input/output.
 bool stdioLineActive();
 

@@ -26,9 +26,17 @@ constexpr int kOutOfTimeMinutes = 2;
 // notification again, and that must not start a second ending.
 bool carrierLossInProgress = false;
 
-bool inReopenWindow(int32_t idle) {
-    return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+// The idle window idle lies in: 1 (50..55 seconds), 2 (110..115), else 0.
+int reopenWindow(int32_t idle) {
+    if (idle >= 50 && idle <= 55) return 1;
+    if (idle >= 110 && idle <= 115) return 2;
+    return 0;
 }
+
+// The window the line was last re-opened in, with the key second it counted from:
+// a re-open happens once per window, not on every pass of the input loop.
+int32_t reopenedForKeySecond = -1;
+int reopenedWindow = 0;
 
 std::string keyboardTimeoutText() {
     const int32_t minutes = kKeyboardTimeoutSeconds / 60;
@@ -103,7 +111,13 @@ void checkTimeouts() {
 
     if (callerInfo.screenDisplay)
         platform::consoleSetCursor(terminalState.cursorRow, terminalState.cursorColumn);
-    if (!callerInfo.localMode && inReopenWindow(idle)) reopenLine();
+    const int window = reopenWindow(idle);
+    if (!callerInfo.localMode && window != 0 &&
+        !(reopenedWindow == window && reopenedForKeySecond == terminalState.lastKeySecond)) {
+        reopenedWindow = window;
+        reopenedForKeySecond = terminalState.lastKeySecond;
+        reopenLine();
+    }
 }
 
 void handleCarrierLoss() {

@@ -206,11 +206,22 @@ TEST(DeviceLine, PtyStandsInForTheSerialPort) {
     }
     EXPECT_EQ(got, "ok\x80");
 
-    // The idle re-open keeps the line.
+    // The idle re-open keeps the line, and what the caller sent before it: bytes
+    // the door has read in already and bytes still waiting on the device.
+    ASSERT_EQ(write(master, "ab", 2), 2);
+    for (int i = 0; i < 50 && !lineDataWaiting(); ++i) waitForInput(20);
+    usleep(50 * 1000);
+    ASSERT_EQ(lineReadByte(), 'a');
+    ASSERT_EQ(write(master, "cd", 2), 2);
+    usleep(50 * 1000);
     EXPECT_TRUE(lineReopen());
     ASSERT_EQ(write(master, "z", 1), 1);
-    for (int i = 0; i < 50 && !lineDataWaiting(); ++i) waitForInput(20);
-    EXPECT_EQ(lineReadByte(), 'z');
+    got.clear();
+    for (int i = 0; i < 100 && got.size() < 4; ++i) {
+        while (lineDataWaiting()) got += static_cast<char>(lineReadByte());
+        if (got.size() < 4) waitForInput(20);
+    }
+    EXPECT_EQ(got, "bcdz");
     ASSERT_EQ(write(master, "flushed", 7), 7);
     usleep(50 * 1000);
     lineFlushInput();
@@ -224,6 +235,30 @@ TEST(DeviceLine, PtyStandsInForTheSerialPort) {
     EXPECT_TRUE(lineCarrierLost());
     lineClose();
     unsetenv("KESTRON_COM3");
+}
+
+// A caller's terminal that sent XOFF and never XON: sending waits the configured
+// patience (the keyboard time-out), then the carrier counts as lost.
+TEST(DeviceLine, LineHeldByXoffIsGoneAfterThePatience) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    setenv("KESTRON_COM4", name, 1);
+    ASSERT_TRUE(lineOpenDevice(4));
+    lineSetSendPatience(1);
+    ASSERT_EQ(write(master, "\x13", 1), 1);  // XOFF
+    usleep(100 * 1000);
+    lineDataWaiting();
+    const double start = now();
+    lineSend(std::string(200000, 'x'));
+    EXPECT_GE(now() - start, 0.9);
+    EXPECT_LT(now() - start, 10.0);  // the patience given, not a fixed half minute
+    EXPECT_TRUE(lineCarrierLost());
+    lineSetSendPatience(299);
+    lineClose();
+    close(master);
+    unsetenv("KESTRON_COM4");
 }
 
 TEST(DeviceLine, MissingDeviceFails) {

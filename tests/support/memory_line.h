@@ -11,6 +11,7 @@ struct MemoryLineData {
     std::string sent;
     std::deque<int> incoming;
     bool carrierLost = false;
+    int reopens = 0;
 };
 
 class MemoryLine : public platform::LineDriver {
@@ -28,6 +29,10 @@ public:
     }
     bool carrierLost() override { return data_->carrierLost; }
     void flushInput() override { data_->incoming.clear(); }
+    bool reopen() override {
+        data_->reopens += 1;
+        return !data_->carrierLost;
+    }
 
 private:
     std::shared_ptr<MemoryLineData> data_;

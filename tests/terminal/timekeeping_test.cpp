@@ -103,6 +103,21 @@ TEST_F(TimekeepingTest, IdleWindowsReopenTheLineAndALostCarrierEndsTheDoor) {
     }
 }
 
+TEST_F(TimekeepingTest, LineIsReopenedOncePerIdleWindow) {
+    const int32_t lastKey = secondsOfDay() - 51 < 0 ? secondsOfDay() - 51 + 86400 : secondsOfDay() - 51;
+    terminalState.lastKeySecond = lastKey;
+    EXPECT_EQ(endingOfCheck(), "");
+    EXPECT_EQ(endingOfCheck(), "");  // the next pass, still in the window
+    EXPECT_EQ(line->reopens, 1);
+    terminalState.lastKeySecond = lastKey - 60 < 0 ? lastKey - 60 + 86400 : lastKey - 60;
+    EXPECT_EQ(endingOfCheck(), "");  // the second window (idle 111)
+    EXPECT_EQ(endingOfCheck(), "");
+    EXPECT_EQ(line->reopens, 2);
+    idleFor(53);  // a key in between: a new first window
+    EXPECT_EQ(endingOfCheck(), "");
+    EXPECT_EQ(line->reopens, 3);
+}
+
 TEST_F(TimekeepingTest, HangUpDuringAWaitEndsTheDoor) {
     line->carrierLost = true;
     try {
