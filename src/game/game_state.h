@@ -21,6 +21,7 @@ struct GameState {
     int movesPossible = 0;                    // 0 none found yet, 1 a move exists, 9 roll lost
     bool moveMade = false;
     int blockedCount = 0;
+    bool fromSave = false;                    // loaded from a save file; saved again even unmoved
 };
 
 struct VisitState {

@@ -40,6 +40,7 @@ void newGame() {
     }
     g.activeCount = 0;
     g.limitShown = 0;
+    g.fromSave = false;
 }
 
 void computePairSums() {

@@ -1,5 +1,7 @@
 // Saved games: a game left after a move is kept for the caller's next visit.
 #pragma once
+#include <string>
+#include "game/game_state.h"
 
 namespace kestron {
 
@@ -7,7 +9,23 @@ namespace kestron {
 void findSavedGame();
 // Saves the game in progress, then ends the visit.
 [[noreturn]] void saveGame();
-// Puts a loaded game back where it was found, when the visit ends before it is played.
+// Puts a loaded game back where it was found (its file and index entry), when the
+// daily limit refuses the visit before it is played.
 void keepLoadedGame();
+
+// Writes gameState to a save file of its own (preferredName when it is free, else
+// a name drawn for visitState.firstNameKey) and then adds its index entry, under
+// the index lock when record locking is on.
+void storeSavedGame(const std::string& owner, const std::string& date, const std::string& preferredName);
+
+// The first five characters of the first name, letters and digits only (anything
+// else "@"), padded with "@": "JO@@@", "O@BRI".
+std::string saveFileBase(const std::string& firstNameKey);
+// The base, three digits 220..998 and ".SAV".
+std::string drawSaveFileName(const std::string& firstNameKey);
+// The 109 lines of a save file, and back; false (game untouched) when the text is
+// not a board the game could have reached.
+std::string encodeSaveFile(const GameState& game);
+bool decodeSaveFile(const std::string& bytes, GameState& game);
 
 }  // namespace kestron

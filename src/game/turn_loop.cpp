@@ -29,7 +29,8 @@ std::string promptKey() {
 }
 
 [[noreturn]] void saveAndQuit() {
-    if (gameState.moveMade) saveGame();
+    // A loaded game is saved again even before a move: its file went when it was loaded.
+    if (gameState.moveMade || gameState.fromSave) saveGame();
     throw EndVisitRequest{};
 }
 

@@ -1,0 +1,297 @@
+// Saved games: safe file names, the 109-line file, the index shared by nodes, and
+// the garbage a save file or the index may hold.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "bbs/ending.h"
+#include "bbs/text_lines.h"
+#include "game/game_state.h"
+#include "game/random.h"
+#include "game/rules.h"
+#include "game/saved_game.h"
+#include "game/saved_game_index.h"
+#include "game/visit.h"
+#include "game_fixture.h"
+
+namespace kestron {
+namespace {
+
+class SavedGameTest : public testing::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        callerAs("JOHN DOE");
+        gameSettings.columnsToWin = 3;
+        newGame();
+    }
+    static void callerAs(const std::string& name) {
+        visitState.playerKey = makePlayerKey(name);
+        visitState.firstNameKey = makeFirstNameKey(name);
+    }
+    // Five active columns (2, 4, 7, 9, 12), column 2 complete, the others closed.
+    static void playFiveColumns() {
+        for (int c : {2, 2, 4, 7, 7, 7, 9, 12}) advance(c);
+        closeOtherColumns();
+        countComplete();
+    }
+    static std::vector<std::string> indexLines() { return splitLines(readFile("KESTRON.INX")); }
+    static void saveAndExpectEnd() {
+        EXPECT_THROW(saveGame(), EndVisitRequest);
+    }
+};
+
+TEST_F(SavedGameTest, FileNamesStayInTheDoorsDirectory) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"JO SMITH", "JO@@@"},   {"ALEXANDER KING", "ALEXA"}, {"O'BRIEN", "O@BRI"},
+        {"J.R. EWING", "J@R@@"}, {"../../ETC", "@@@@@"},     {"R2D2 ROBOT", "R2D2@"},
+        {"\x1b[2J", "@@2J@"},   {"jo", "JO@@@"}};
+    for (const auto& [name, base] : cases) EXPECT_EQ(saveFileBase(makeFirstNameKey(name)), base) << name;
+    seedRandomWith(7);
+    std::set<int> digits;
+    for (int k = 0; k < 3000; ++k) {
+        const std::string name = drawSaveFileName("JO");
+        ASSERT_EQ(name.size(), 12u);
+        ASSERT_EQ(name.substr(0, 5), "JO@@@");
+        ASSERT_EQ(name.substr(8), ".SAV");
+        digits.insert(std::stoi(name.substr(5, 3)));
+    }
+    EXPECT_EQ(*digits.begin(), 220);
+    EXPECT_EQ(*digits.rbegin(), 998);
+}
+
+TEST_F(SavedGameTest, FiveColumnGameSurvivesTheFile) {
+    playFiveColumns();
+    const GameState saved = gameState;
+    const std::string text = encodeSaveFile(saved);
+    const auto lines = splitLines(text);
+    ASSERT_EQ(lines.size(), 109u);
+    EXPECT_EQ(text.substr(text.size() - 5), " 1 \r\n");
+    EXPECT_EQ(lines[0], kReachedCell);
+    EXPECT_EQ(lines[2], kEmptyCell);
+    EXPECT_EQ(lines[73], " 2 ") << "positions slot 2: column 2";
+    EXPECT_EQ(lines[85], kCompletedMark) << "label of the complete column";
+    EXPECT_EQ(lines[86], kClosedLabel) << "label of a closed column";
+    EXPECT_EQ(lines[107], " 5 ");
+    EXPECT_EQ(lines[108], " 1 ");
+
+    GameState loaded;
+    ASSERT_TRUE(decodeSaveFile(text, loaded));
+    EXPECT_EQ(loaded.cells, saved.cells);
+    EXPECT_EQ(loaded.positions, saved.positions);
+    EXPECT_EQ(loaded.labels, saved.labels);
+    EXPECT_EQ(loaded.active, saved.active);
+    EXPECT_EQ(loaded.activeCount, 5);
+    EXPECT_EQ(loaded.limitShown, 1);
+    EXPECT_EQ(loaded.heights[7], 12);
+    // The first new roll is tested against the five active columns only.
+    gameState = loaded;
+    gameState.dice = {0, 1, 2, 4, 4};  // sums 3, 5, 5, 6, 6, 8: every one closed
+    computePairSums();
+    EXPECT_EQ(checkMovesPossible(), 9);
+    gameState.dice = {0, 1, 1, 2, 4};  // sums 2 (complete), 3, 5, 3, 5, 6
+    computePairSums();
+    EXPECT_EQ(checkMovesPossible(), 9);
+    gameState.dice = {0, 1, 2, 4, 5};  // sums 3, 5, 6, 6, 7, 9: 7 and 9 are active
+    computePairSums();
+    EXPECT_EQ(checkMovesPossible(), 1);
+}
+
+TEST_F(SavedGameTest, SaveFilesThatAreNoBoardArePassedOver) {
+    playFiveColumns();
+    const std::vector<std::string> good = splitLines(encodeSaveFile(gameState));
+    auto with = [&](size_t line, const std::string& text) {
+        std::vector<std::string> lines = good;
+        lines[line] = text;
+        std::string bytes;
+        for (const auto& l : lines) bytes += l + "\r\n";
+        return bytes;
+    };
+    std::string shortFile;
+    for (size_t k = 0; k < 108; ++k) shortFile += good[k] + "\r\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"108 lines", shortFile},
+        {"empty", ""},
+        {"a cell that is neither", with(5, "XXX")},
+        {"cells not matching the marker", with(2, kReachedCell)},
+        {"marker past its column", with(73, " 3 ")},
+        {"negative marker", with(75, "-1 ")},
+        {"slot 13 not 0", with(84, " 1 ")},
+        {"not a number", with(107, "five")},
+        {"huge number", with(107, " 99999999999 ")},
+        {"active not 0 or 1", with(96, " 2 ")},
+        {"active count off", with(107, " 4 ")},
+        {"moved column not active", with(98, " 0 ")},
+        {"foreign label", with(86, "\x1b[2J")},
+        {"binary", std::string(4000, '\xff')},
+    };
+    for (const auto& [what, bytes] : cases) {
+        GameState loaded;
+        loaded.activeCount = 42;
+        EXPECT_FALSE(decodeSaveFile(bytes, loaded)) << what;
+        EXPECT_EQ(loaded.activeCount, 42) << what << ": the game is untouched";
+    }
+}
+
+TEST_F(SavedGameTest, SaveThenLoadLeavesTheOtherCallersEntries) {
+    writeFile("KESTRON.INX", "ALICE,ALICE220.SAV,261201\r\nBOB,BOB@@221.SAV,261202\r\n");
+    writeFile("ALICE220.SAV", "kept");
+    writeFile("BOB@@221.SAV", "kept");
+    callerInfo.recordLocking = true;
+    playFiveColumns();
+    const GameState saved = gameState;
+    saveAndExpectEnd();
+    auto lines = indexLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "ALICE,ALICE220.SAV,261201") << "carried over as read";
+    const auto items = splitIndexItems(lines[2]);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(lines[2].substr(0, 31), visitState.playerKey + ",") << "a new entry keeps its blanks";
+    const std::string file = items[1];
+    EXPECT_EQ(file.substr(0, 5), "JOHN@");
+    EXPECT_EQ(readFile(file), encodeSaveFile(saved));
+    EXPECT_NE(line->sent.find(" GAME SAVE IN PROGRESS !! "), std::string::npos);
+
+    gameState = GameState{};
+    findSavedGame();
+    EXPECT_TRUE(visitState.loadedGame);
+    EXPECT_EQ(gameState.cells, saved.cells);
+    EXPECT_EQ(gameState.labels, saved.labels);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(indexLines(), (std::vector<std::string>{"ALICE,ALICE220.SAV,261201", "BOB,BOB@@221.SAV,261202"}));
+    EXPECT_NE(line->sent.find("LOADING PREVIOUSLY SAVED GAME...."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists("KESTRON.INX.LCK"));
+}
+
+TEST_F(SavedGameTest, DigitsAreDrawnAgainWhileTheNameIsTaken) {
+    seedRandomWith(99);
+    const std::string first = drawSaveFileName(visitState.firstNameKey);
+    const std::string second = drawSaveFileName(visitState.firstNameKey);
+    ASSERT_NE(first, second);
+    writeFile(first, "another caller's game");
+    seedRandomWith(99);
+    advance(7);
+    saveAndExpectEnd();
+    EXPECT_EQ(readFile(first), "another caller's game");
+    EXPECT_EQ(splitIndexItems(indexLines().at(0)).at(1), second);
+}
+
+TEST_F(SavedGameTest, LoadedGameIsPutBackOrSavedAgainUnmoved) {
+    advance(7);
+    const GameState saved = gameState;
+    saveAndExpectEnd();
+    const std::string index = readFile("KESTRON.INX");
+    const std::string file = splitIndexItems(indexLines().at(0)).at(1);
+
+    // Refused by the daily limit: the file and the entry come back as they were.
+    findSavedGame();
+    ASSERT_TRUE(visitState.loadedGame);
+    keepLoadedGame();
+    EXPECT_EQ(readFile(file), encodeSaveFile(saved));
+    EXPECT_EQ(splitIndexItems(indexLines().at(0)), splitIndexItems(splitLines(index).at(0)));
+
+    // Loaded and left before a move: saved again.
+    findSavedGame();
+    ASSERT_TRUE(gameState.fromSave);
+    EXPECT_FALSE(gameState.moveMade);
+    saveAndExpectEnd();
+    ASSERT_EQ(indexLines().size(), 1u);
+    EXPECT_EQ(readFile(splitIndexItems(indexLines().at(0)).at(1)), encodeSaveFile(saved));
+    // A new game is no saved game.
+    newGame();
+    EXPECT_FALSE(gameState.fromSave);
+}
+
+TEST_F(SavedGameTest, GarbageInTheIndexIsNeverOpenedAndKeptAsRead) {
+    std::filesystem::create_directory("door");
+    writeFile("x.SAV", encodeSaveFile(gameState));  // outside the door's directory
+    const std::string longName(200, 'J');
+    const std::vector<std::string> garbage = {
+        "JOHN DOE,../x.SAV,261201",
+        "JOHN DOE,/etc/passwd,261201",
+        "JOHN DOE",
+        "",
+        "JOHN DOE,A.SAV",
+        longName + ",JOHN@220.SAV,261201",
+        "JOHN DOE,JOHN@221.SAV,261201,EXTRA",
+    };
+    std::string bytes;
+    for (const auto& l : garbage) bytes += l + "\r\n";
+    bytes += "BOB,BOB@@221.SAV,261202\r\n";
+    std::filesystem::current_path("door");
+    writeFile("KESTRON.INX", bytes);
+    writeFile("JOHN@220.SAV", encodeSaveFile(gameState));
+    writeFile("JOHN@221.SAV", encodeSaveFile(gameState));
+    findSavedGame();
+    EXPECT_FALSE(visitState.loadedGame);
+    EXPECT_EQ(readFile("KESTRON.INX"), bytes) << "nothing taken, nothing rewritten";
+
+    advance(4);
+    saveAndExpectEnd();
+    const auto lines = indexLines();
+    ASSERT_EQ(lines.size(), garbage.size() + 2);
+    for (size_t k = 0; k < garbage.size(); ++k) EXPECT_EQ(lines[k], garbage[k]);
+    EXPECT_TRUE(std::filesystem::exists("../x.SAV"));
+    std::filesystem::current_path("..");
+}
+
+TEST_F(SavedGameTest, UnreadableSaveFileStartsANewGameAndIsLogged) {
+    writeFile("KESTRON.INX", "JOHN DOE,JOHN@300.SAV,261201\r\n");
+    writeFile("JOHN@300.SAV", "---\r\n");
+    findSavedGame();
+    EXPECT_FALSE(visitState.loadedGame);
+    EXPECT_EQ(readFile("KESTRON.INX"), "JOHN DOE,JOHN@300.SAV,261201\r\n");
+    EXPECT_EQ(readFile("JOHN@300.SAV"), "---\r\n");
+    EXPECT_NE(readFile("QUORVN.ERR").find("ERROR #  13  in Line 1604"), std::string::npos);
+
+    // A missing save file: the entry stays, nothing is logged.
+    std::filesystem::remove("QUORVN.ERR");
+    std::filesystem::remove("JOHN@300.SAV");
+    findSavedGame();
+    EXPECT_FALSE(visitState.loadedGame);
+    EXPECT_EQ(readFile("KESTRON.INX"), "JOHN DOE,JOHN@300.SAV,261201\r\n");
+    EXPECT_FALSE(std::filesystem::exists("QUORVN.ERR"));
+}
+
+TEST_F(SavedGameTest, NodesSavingAtOnceLoseNoEntry) {
+    callerInfo.recordLocking = true;
+    advance(7);
+    constexpr int kNodes = 4;
+    constexpr int kSaves = 25;
+    std::vector<pid_t> children;
+    for (int node = 0; node < kNodes; ++node) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                seedRandomWith(static_cast<uint32_t>(node));
+                for (int k = 0; k < kSaves; ++k)
+                    storeSavedGame(makePlayerKey("NODE " + std::to_string(node) + " CALLER " + std::to_string(k)),
+                                   "261221", "");
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto lines = indexLines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kNodes * kSaves));
+    std::set<std::string> files;
+    for (const auto& l : lines) {
+        const std::string file = splitIndexItems(l).at(1);
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        files.insert(file);
+    }
+    EXPECT_EQ(files.size(), lines.size()) << "no two saves share a file";
+}
+
+}  // namespace
+}  // namespace kestron
