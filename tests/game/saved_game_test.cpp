@@ -1,8 +1,6 @@
 // Saved games: safe file names, the 109-line file, the index shared by nodes, and
 // the garbage a save file or the index may hold.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -15,6 +13,7 @@
 #include "game/saved_game_index.h"
 #include "game/visit.h"
 #include "game_fixture.h"
+#include "support/nodes.h"
 
 namespace kestron {
 namespace {
@@ -260,28 +259,12 @@ TEST_F(SavedGameTest, NodesSavingAtOnceLoseNoEntry) {
     advance(7);
     constexpr int kNodes = 4;
     constexpr int kSaves = 25;
-    std::vector<pid_t> children;
-    for (int node = 0; node < kNodes; ++node) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                seedRandomWith(static_cast<uint32_t>(node));
-                for (int k = 0; k < kSaves; ++k)
-                    storeSavedGame(makePlayerKey("NODE " + std::to_string(node) + " CALLER " + std::to_string(k)),
-                                   "261221", "");
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    testing::runNodes(kNodes, [](int node) {
+        seedRandomWith(static_cast<uint32_t>(node));
+        for (int k = 0; k < kSaves; ++k)
+            storeSavedGame(makePlayerKey("NODE " + std::to_string(node) + " CALLER " + std::to_string(k)),
+                           "261221", "");
+    });
     const auto lines = indexLines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kNodes * kSaves));
     std::set<std::string> files;

@@ -1,8 +1,5 @@
 // KESTRON.ISC: its record layout, reading what other boards left in it, this
 // board's update under the standings lock, the ranked screen and the bulletins.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,6 +10,7 @@
 #include "records/standings.h"
 #include "records/standings_file.h"
 #include "records_fixture.h"
+#include "support/nodes.h"
 
 namespace kestron::testing {
 namespace {
@@ -198,25 +196,9 @@ TEST_F(StandingsTest, NodesUpdatingAtOnceAddEachPlayerOnce) {
     std::vector<PlayerRecord> players;
     for (int k = 0; k < 40; ++k) players.push_back(makeRecord("PLAYER " + std::to_string(k), 10 + k, 1, today));
     writeBytes("KESTRON.USR", encodeAll(players));
-    std::vector<pid_t> children;
-    for (int node = 0; node < 4; ++node) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                for (int round = 0; round < 5; ++round) updateStandings();
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    runNodes(4, [](int) {
+        for (int round = 0; round < 5; ++round) updateStandings();
+    });
     const std::string file = readBytes("KESTRON.ISC");
     EXPECT_EQ(file.size(), 41u * 251) << "one entry per player, none lost or doubled";
 }
