@@ -1,48 +1,74 @@
-// Ranking a large player file: the whole table rebuild (read, decode, sort) and
-// the sort alone, for 100,000 records with many tied scores.
+// Ranking a player file: the door's table rebuild against the bare work of
+// reading the same file in one piece and sorting its records by score, at
+// 1,000 to 1,000,000 records with many tied scores. Memory is the peak of the
+// bytes allocated while one pass runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 
 #include "bbs/caller_info.h"
+#include "game/game_state.h"
+#include "platform/clock.h"
 #include "records/player_file.h"
-#include "records/score_listing.h"
+#include "records/record_bytes.h"
 #include "records/top_players.h"
+
+namespace {
+
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+
+}  // namespace
+
+// Every allocation of the process is counted, with its size kept in front of it.
+void* operator new(size_t size) {
+    void* block = std::malloc(size + 16);
+    if (!block) throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    const size_t now = liveBytes.fetch_add(size) + size;
+    size_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return static_cast<char*>(block) + 16;
+}
+void operator delete(void* pointer) noexcept {
+    if (!pointer) return;
+    void* block = static_cast<char*>(pointer) - 16;
+    liveBytes.fetch_sub(*static_cast<size_t*>(block));
+    std::free(block);
+}
+void operator delete(void* pointer, size_t) noexcept { operator delete(pointer); }
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kestron;
 
-constexpr int kRecords = 100000;
-
-std::vector<PlayerRecord> sampleRecords() {
-    std::mt19937 random(1993);
-    std::uniform_int_distribution<int> points(0, 5000);
-    std::vector<PlayerRecord> records;
-    records.reserve(kRecords);
-    for (int i = 0; i < kRecords; ++i) {
-        std::string name = "PLAYER " + std::to_string(i);
-        name.resize(30, ' ');
-        records.push_back({"12", name, static_cast<double>(points(random) * 10), 5, "12-21-26", 1});
-    }
-    return records;
-}
-
-// A fresh directory holding KESTRON.USR, removed at the end.
+// A fresh directory holding KESTRON.USR with n records, removed at the end.
 struct PlayerFileDirectory {
     fs::path previous = fs::current_path();
     fs::path dir;
-    PlayerFileDirectory() {
+    explicit PlayerFileDirectory(int64_t n) {
         char pattern[] = "/tmp/kestron-bench-XXXXXX";
         dir = mkdtemp(pattern);
         fs::current_path(dir);
+        std::mt19937 random(1993);
+        std::uniform_int_distribution<int> points(0, 5000);
         std::ofstream out("KESTRON.USR", std::ios::binary);
-        for (const auto& record : sampleRecords()) out << encodePlayerRecord(record);
+        for (int64_t i = 0; i < n; ++i) {
+            std::string name = "PLAYER " + std::to_string(i);
+            name.resize(30, ' ');
+            out << encodePlayerRecord(
+                {"12", name, static_cast<double>(points(random) * 10), 5, "12-21-26", 1});
+        }
     }
     ~PlayerFileDirectory() {
         fs::current_path(previous);
@@ -50,37 +76,57 @@ struct PlayerFileDirectory {
     }
 };
 
-void rebuildFromFile(benchmark::State& state) {
-    callerInfo.recordLocking = state.range(0) != 0;
-    PlayerFileDirectory files;
-    for (auto _ : state) {
-        rebuildScoreTable(RebuildMode::TableOnly);
-        benchmark::DoNotOptimize(scoreTable.tableScore.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+// Runs one pass outside the timing to measure its peak allocation.
+template <typename Pass>
+void reportPeak(benchmark::State& state, Pass pass) {
+    const size_t before = liveBytes.load();
+    peakBytes.store(before);
+    pass();
+    state.counters["peak_MB"] = static_cast<double>(peakBytes.load() - before) / 1e6;
 }
-BENCHMARK(rebuildFromFile)->Arg(0)->Arg(1)->ArgName("locking")->Unit(benchmark::kMillisecond);
 
-void sortOnly(benchmark::State& state) {
-    ScoreTable unsorted;
-    for (const auto& record : sampleRecords()) {
-        unsorted.tableName.push_back(record.playerName);
-        unsorted.tableScore.push_back(record.score);
-        unsorted.tableDate.push_back(record.lastPlayDate);
-    }
-    std::vector<ScoreTable> copies;
+void rank(benchmark::State& state) {
+    callerInfo.recordLocking = false;
+    PlayerFileDirectory files(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
-        copies.push_back(unsorted);  // freed outside the timed region
-        state.ResumeTiming();
-        sortScoreTable(copies.back());
-        benchmark::DoNotOptimize(copies.back().tableScore.data());
-        state.PauseTiming();
-        copies.clear();
-        state.ResumeTiming();
+        // A new build each pass: a wait in between, as between two visits' screens.
+        platform::sleepSeconds(0);
+        rebuildScoreTable(RebuildMode::TableOnly);
+        benchmark::DoNotOptimize(scoreTable.ranked.data());
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    scoreTable = ScoreTable{};
+    reportPeak(state, [] {
+        platform::sleepSeconds(0);
+        rebuildScoreTable(RebuildMode::TableOnly);
+    });
+    scoreTable = ScoreTable{};
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(sortOnly)->Unit(benchmark::kMillisecond);
+
+// The bare work: the file in one read, each record's score next to its number,
+// sorted by score.
+void bareReadAndSort() {
+    std::ifstream in("KESTRON.USR", std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const size_t n = bytes.size() / kPlayerRecordLength;
+    std::vector<std::pair<double, uint32_t>> entries(n);
+    for (size_t i = 0; i < n; ++i)
+        entries[i] = {readDouble(bytes, i * kPlayerRecordLength + 32), static_cast<uint32_t>(i)};
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    benchmark::DoNotOptimize(entries.data());
+}
+
+void bare(benchmark::State& state) {
+    PlayerFileDirectory files(state.range(0));
+    for (auto _ : state) bareReadAndSort();
+    reportPeak(state, bareReadAndSort);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(rank)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bare)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,8 @@ double monotonicSeconds() {
 
 namespace {
 
+uint64_t waits = 0;
+
 timespec toTimespec(double seconds) {
     if (seconds < 0) seconds = 0;
     timespec t{};
@@ -29,6 +31,10 @@ timespec toTimespec(double seconds) {
 }
 
 }  // namespace
+
+void countWait() { ++waits; }
+
+uint64_t waitCount() { return waits; }
 
 ClockReading clockNow() {
     timespec now{};
@@ -48,6 +54,7 @@ ClockReading clockNow() {
 }
 
 void sleepSeconds(double seconds) {
+    countWait();
     consoleActivate();
     consoleFlush();
     if (hangupSignalReceived()) return;  // the caller is gone: do not hold the node
@@ -62,6 +69,7 @@ void sleepSeconds(double seconds) {
 }
 
 bool sleepUnlessLocalKey(double seconds) {
+    countWait();
     consoleActivate();
     consoleFlush();
     const double deadline = monotonicSeconds() + (seconds > 0 ? seconds : 0);

@@ -1,5 +1,6 @@
 // Local date and time of day, and sleeping waits. Works under faketime.
 #pragma once
+#include <cstdint>
 
 namespace kestron::platform {
 
@@ -14,6 +15,13 @@ struct ClockReading {
 };
 
 ClockReading clockNow();
+
+// Seconds on a clock that never jumps (for intervals, not times of day).
+double monotonicSeconds();
+
+// How many times the door has waited so far (for input, or a delay in place):
+// what was read before the last wait may have been changed by another node since.
+uint64_t waitCount();
 
 // Sleeps (never spins) for the given time.
 void sleepSeconds(double seconds);

@@ -221,6 +221,18 @@ int64_t fileLength(const SharedFile& file) {
     return result == 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 
+FileStamp fileStamp(const SharedFile& file) {
+    FileStamp stamp;
+    struct stat st {};
+    if (!file.isOpen() || fstat(file.handle, &st) != 0) return stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
 std::string fileReadAt(const SharedFile& file, int64_t offset, int64_t length, int location) {
     requireOpen(file, location);
     if (offset < 0 || length < 0) throw RunTimeError(kBadRecordNumber, location, file.path);

@@ -26,6 +26,17 @@ struct SharedFile {
 SharedFile fileOpen(const std::string& path, OpenMode mode, int location = 0);
 void fileClose(SharedFile& file);
 int64_t fileLength(const SharedFile& file);
+// What tells one state of a file from the next: a write by any process changes
+// the size or the change time.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const SharedFile& file);  // size -1 when it cannot be read
 // Reads up to length bytes at offset; missing bytes past the end come back as zeros.
 std::string fileReadAt(const SharedFile& file, int64_t offset, int64_t length, int location = 0);
 void fileWriteAt(const SharedFile& file, int64_t offset, std::string_view bytes, int location = 0);

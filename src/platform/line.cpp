@@ -85,6 +85,7 @@ bool lineCarrierEventRaised() {
 void lineClearCarrierEvent() { eventRaised = false; }
 
 void waitForInput(int maxMilliseconds) {
+    countWait();
     consoleActivate();
     consoleFlush();
     if (hangupSignalReceived()) return;

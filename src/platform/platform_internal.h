@@ -8,6 +8,7 @@ namespace kestron::platform {
 
 // clock.cpp: seconds of a clock that never jumps, for deadlines.
 double monotonicSeconds();
+void countWait();  // one more for waitCount()
 
 // files.cpp: the pieces the whole-file replace (file_replace.cpp) shares.
 std::string directoryPart(const std::string& path);  // up to and with the last '/'

@@ -25,10 +25,11 @@ std::string plainBulletin() {
     text += kIndent + "Player's Name                     Score" + kLineEnd;
     text += kIndent + std::string(39, '_') + kLineEnd;
     text += " " + kLineEnd;
-    for (size_t i = 0; i < scoreTable.tableName.size(); ++i) {
-        if (endsListing(scoreTable.tableName[i], scoreTable.tableScore[i])) break;
-        text += kIndent + scoreTable.tableName[i] + "  " + scoreField(scoreTable.tableScore[i]) +
-                kLineEnd;
+    for (size_t i = 0; i < tableSize(scoreTable); ++i) {
+        if (endsListing(tableName(scoreTable, i), tableScore(scoreTable, i))) break;
+        text += kIndent;
+        text += tableName(scoreTable, i);
+        text += "  " + scoreField(tableScore(scoreTable, i)) + kLineEnd;
     }
     return text;
 }
@@ -41,10 +42,11 @@ std::string ansiBulletin() {
     text += kIndent + kEsc + "[1;31;40m" + "Player's Name                     Score" + kLineEnd;
     text += kIndent + kEsc + "[1;37;40m" + std::string(39, '_') + kLineEnd;
     text += " " + kLineEnd;
-    for (size_t i = 0; i < scoreTable.tableName.size(); ++i) {
-        if (endsListing(scoreTable.tableName[i], scoreTable.tableScore[i])) break;
-        text += kIndent + kEsc + "[1;36;40m" + scoreTable.tableName[i] + "  " +
-                scoreField(scoreTable.tableScore[i]) + kLineEnd;
+    for (size_t i = 0; i < tableSize(scoreTable); ++i) {
+        if (endsListing(tableName(scoreTable, i), tableScore(scoreTable, i))) break;
+        text += kIndent + kEsc + "[1;36;40m";
+        text += tableName(scoreTable, i);
+        text += "  " + scoreField(tableScore(scoreTable, i)) + kLineEnd;
     }
     return text;
 }

@@ -92,8 +92,8 @@ void appendToFile(const std::string& name, const std::string& header, const std:
 void writeHallOfFame() {
     if (!platform::fileExists(platform::fileResolveCase(kPlayerFileName))) return;
     rebuildScoreTable(RebuildMode::TableOnly);
-    if (scoreTable.tableScore.empty() || !(scoreTable.tableScore.front() > 0)) return;
-    const std::string winner = trimRight(scoreTable.tableName.front());
+    if (tableSize(scoreTable) == 0 || !(tableScore(scoreTable, 0) > 0)) return;
+    const std::string winner = trimRight(tableName(scoreTable, 0));
 
     openPlayerFile();
     const int64_t count = playerRecordCount();

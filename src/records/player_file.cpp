@@ -67,8 +67,8 @@ void unlockChanges() {
 
 }  // namespace
 
-PlayerRecord decodePlayerRecord(const std::string& bytes) {
-    std::string raw = bytes.substr(0, std::min<size_t>(bytes.size(), kPlayerRecordLength));
+PlayerRecord decodePlayerRecord(std::string_view bytes) {
+    std::string raw(bytes.substr(0, std::min<size_t>(bytes.size(), kPlayerRecordLength)));
     raw.resize(kPlayerRecordLength, '\0');
     PlayerRecord record;
     record.monthTag = raw.substr(0, 2);
@@ -108,10 +108,11 @@ int64_t playerRecordCount() {
     return platform::fileLength(playerFile) / kPlayerRecordLength;
 }
 
-std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count) {
+platform::FileStamp playerFileStamp() { return platform::fileStamp(playerFile); }
+
+std::string readPlayerRecordBytes(int64_t first, int64_t count) {
     ensureOpen();
-    std::vector<PlayerRecord> records;
-    if (count <= 0) return records;
+    if (count <= 0) return {};
     const int64_t offset = (first - 1) * kPlayerRecordLength;
     const int64_t length = count * kPlayerRecordLength;
     std::string bytes;
@@ -128,10 +129,21 @@ std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count) {
         bytes = platform::fileReadAt(playerFile, offset, length, kLocationRead);
     }
     bytes.resize(static_cast<size_t>(length), '\0');
+    return bytes;
+}
+
+std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count) {
+    std::vector<PlayerRecord> records;
+    if (count <= 0) {
+        ensureOpen();
+        return records;
+    }
+    const std::string bytes = readPlayerRecordBytes(first, count);
+    const std::string_view all(bytes);
     records.reserve(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k)
-        records.push_back(decodePlayerRecord(bytes.substr(static_cast<size_t>(k * kPlayerRecordLength),
-                                                          kPlayerRecordLength)));
+        records.push_back(decodePlayerRecord(
+            all.substr(static_cast<size_t>(k * kPlayerRecordLength), kPlayerRecordLength)));
     return records;
 }
 
@@ -164,8 +176,27 @@ int64_t appendPlayerRecord() {
     return landed / kPlayerRecordLength + 1;
 }
 
-bool sameName(const std::string& recordName, const std::string& key) {
-    return upperCase(trimRight(recordName)) == upperCase(trimRight(key));
+namespace {
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+char upperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool sameNameAsKey(std::string_view recordName, std::string_view upperKey) {
+    const std::string_view name = withoutTrailingBlanks(recordName);
+    if (name.size() != upperKey.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (upperByte(name[i]) != upperKey[i]) return false;
+    return true;
+}
+
+bool sameName(std::string_view recordName, std::string_view key) {
+    return sameNameAsKey(recordName, upperCase(withoutTrailingBlanks(key)));
 }
 
 double usableScore(double score) {
@@ -235,8 +266,8 @@ void countGameOrRefuse() {
     }
 }
 
-bool maintenanceDue(const PlayerRecord& first) {
-    return gameSettings.monthlyMaintenance != "N" && first.monthTag != currentMonthTag();
+bool maintenanceDue(std::string_view firstMonthTag) {
+    return gameSettings.monthlyMaintenance != "N" && firstMonthTag != currentMonthTag();
 }
 
 }  // namespace
@@ -244,6 +275,7 @@ bool maintenanceDue(const PlayerRecord& first) {
 void lookUpPlayer() {
     // The maintenance deletes the file, so it is due at most once per lookup.
     bool maintenanceRan = false;
+    const std::string key = upperCase(trimRight(visitState.playerKey));
     for (;;) {
         openPlayerFile();
         // Held until the counted game is written; closing the file releases it.
@@ -251,16 +283,21 @@ void lookUpPlayer() {
         const int64_t count = playerRecordCount();
         int64_t found = 0;
         bool restart = false;
+        // Only the name of each record is looked at; the one that matches is decoded.
         for (int64_t first = 1; first <= count && found == 0 && !restart; first += kScanBatch) {
-            auto batch = readPlayerRecords(first, std::min(kScanBatch, count - first + 1));
-            for (size_t k = 0; k < batch.size(); ++k) {
-                const int64_t number = first + static_cast<int64_t>(k);
-                if (number == 1 && !maintenanceRan && maintenanceDue(batch[k])) {
+            const int64_t inBatch = std::min(kScanBatch, count - first + 1);
+            const std::string bytes = readPlayerRecordBytes(first, inBatch);
+            const std::string_view all(bytes);
+            for (int64_t k = 0; k < inBatch; ++k) {
+                const std::string_view raw =
+                    all.substr(static_cast<size_t>(k * kPlayerRecordLength), kPlayerRecordLength);
+                const int64_t number = first + k;
+                if (number == 1 && !maintenanceRan && maintenanceDue(raw.substr(0, 2))) {
                     restart = true;
                     break;
                 }
-                if (sameName(batch[k].playerName, visitState.playerKey)) {
-                    playerBuffer = std::move(batch[k]);
+                if (sameNameAsKey(raw.substr(2, 30), key)) {
+                    playerBuffer = decodePlayerRecord(raw);
                     playerBufferNumber = number;
                     found = number;
                     break;

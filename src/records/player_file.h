@@ -1,5 +1,6 @@
 // The player file KESTRON.USR and the daily limit.
 #pragma once
+#include <string_view>
 #include "records/player_record.h"
 
 namespace kestron {
@@ -24,7 +25,7 @@ using RefusedLoadedGameHook = void (*)();
 void setRefusedLoadedGameHook(RefusedLoadedGameHook hook);
 
 // Record codec (52 bytes).
-PlayerRecord decodePlayerRecord(const std::string& bytes);
+PlayerRecord decodePlayerRecord(std::string_view bytes);
 std::string encodePlayerRecord(const PlayerRecord& record);
 
 }  // namespace kestron

@@ -6,6 +6,7 @@
 #include <vector>
 #include "bbs/text_case.h"
 #include "bbs/text_trim.h"
+#include "platform/files.h"
 #include "records/player_record.h"
 
 namespace kestron {
@@ -20,15 +21,22 @@ void openPlayerFile();
 bool playerFileIsOpen();
 // Whole records in the file; an incomplete tail is not counted.
 int64_t playerRecordCount();
+// The open file's state, to tell whether anyone wrote it since.
+platform::FileStamp playerFileStamp();
 // Reads records first..first+count-1 in one transfer (under one lock over them
 // when record locking is on).
 std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count);
+// The same transfer, left as the file's bytes (count x 52, zeros past the end),
+// for scans that look at a field or two of each record.
+std::string readPlayerRecordBytes(int64_t first, int64_t count);
 void writePlayerRecord(int64_t number);  // from playerBuffer
 // Adds playerBuffer as a new record at the end; returns its record number.
 int64_t appendPlayerRecord();
 
 // Record names and keys compare with trailing blanks removed, in upper case.
-bool sameName(const std::string& recordName, const std::string& key);
+bool sameName(std::string_view recordName, std::string_view key);
+// The same test against a key already trimmed and in upper case; copies nothing.
+bool sameNameAsKey(std::string_view recordName, std::string_view upperKey);
 
 // A stored score as the door uses it: NaN, infinite and negative values are 0.
 double usableScore(double score);

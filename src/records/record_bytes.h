@@ -5,10 +5,11 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestron {
 
-inline double readDouble(const std::string& bytes, size_t at) {
+inline double readDouble(std::string_view bytes, size_t at) {
     uint64_t bits = 0;
     for (int k = 7; k >= 0; --k) bits = (bits << 8) | static_cast<unsigned char>(bytes[at + k]);
     return std::bit_cast<double>(bits);

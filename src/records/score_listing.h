@@ -1,6 +1,7 @@
 // Helpers shared by the score table, the top-players screen and the bulletins.
 #pragma once
 #include <string>
+#include <string_view>
 #include "records/player_record.h"
 
 namespace kestron {
@@ -9,7 +10,7 @@ namespace kestron {
 void sortScoreTable(ScoreTable& table);
 
 // The listing stops at the first entry whose name begins with ".." or whose score is 0.
-bool endsListing(const std::string& name, double score);
+bool endsListing(std::string_view name, double score);
 
 // " " + the score's shortest decimal form, right-aligned in seven characters; a wider number is
 // written in full.

@@ -3,12 +3,16 @@
 #include "records/top_players.h"
 
 #include <algorithm>
+#include <bit>
+#include <utility>
 
 #include "bbs/caller_info.h"
 #include "bbs/number_text.h"
 #include "bbs/printable_name.h"
 #include "game/game_state.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "records/record_bytes.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "records/score_listing.h"
@@ -25,13 +29,11 @@ namespace {
 
 constexpr int64_t kTableBatch = 4096;
 
-template <typename T>
-void permute(std::vector<T>& values, const std::vector<size_t>& order) {
-    std::vector<T> sorted;
-    sorted.reserve(values.size());
-    for (size_t index : order) sorted.push_back(std::move(values[index]));
-    values = std::move(sorted);
-}
+// What the last rebuild read: the table is reused only when no wait came between
+// (nothing could have been meant to change) and the file is still as it was.
+uint64_t lastBuild = 0;
+uint64_t lastBuildWaits = 0;
+platform::FileStamp lastBuildStamp;
 
 void drawHeader() {
     clearScreen();
@@ -51,24 +53,29 @@ void showHallOfFame() {
 }  // namespace
 
 void sortScoreTable(ScoreTable& table) {
-    // Scores sorted next to their record positions, then the three arrays follow.
-    struct Entry {
-        double score;
-        size_t index;
+    // Scores are finite and never negative here (usableScore), so their bit patterns
+    // order as unsigned numbers; a stable radix sort on the inverted bits puts the
+    // highest first and keeps equal scores in the order they came in. Bytes that
+    // every score shares (most of a whole number's) cost no pass.
+    std::vector<ScoreTable::Entry>& entries = table.ranked;
+    const auto key = [](const ScoreTable::Entry& entry) {
+        return ~std::bit_cast<uint64_t>(entry.score);
     };
-    std::vector<Entry> entries(table.tableScore.size());
-    for (size_t i = 0; i < entries.size(); ++i) entries[i] = {table.tableScore[i], i};
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.score > b.score; });
-    std::vector<size_t> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
-    permute(table.tableName, order);
-    permute(table.tableScore, order);
-    permute(table.tableDate, order);
+    std::vector<ScoreTable::Entry> spare(entries.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[256] = {};
+        for (const auto& entry : entries) ++count[(key(entry) >> shift) & 0xFF];
+        if (std::find(std::begin(count), std::end(count), entries.size()) != std::end(count))
+            continue;
+        size_t next = 0;
+        for (size_t& c : count) next += std::exchange(c, next);
+        for (const auto& entry : entries) spare[count[(key(entry) >> shift) & 0xFF]++] = entry;
+        entries.swap(spare);
+    }
 }
 
-bool endsListing(const std::string& name, double score) {
-    return name.rfind("..", 0) == 0 || score == 0;
+bool endsListing(std::string_view name, double score) {
+    return name.starts_with("..") || score == 0;
 }
 
 std::string scoreField(double score) {
@@ -79,34 +86,56 @@ std::string scoreField(double score) {
 
 void rebuildScoreTable(RebuildMode mode) {
     openPlayerFile();
+    const platform::FileStamp stamp = playerFileStamp();
+    if (mode == RebuildMode::TableOnly && scoreTable.build != 0 && scoreTable.build == lastBuild &&
+        lastBuildWaits == platform::waitCount() && stamp.size >= 0 && stamp == lastBuildStamp) {
+        closePlayerFile();
+        gamePointResult = 0;
+        return;
+    }
     const int64_t count = playerRecordCount();
     ScoreTable table;
-    table.tableName.reserve(static_cast<size_t>(count));
-    table.tableScore.reserve(static_cast<size_t>(count));
-    table.tableDate.reserve(static_cast<size_t>(count));
+    table.ranked.reserve(static_cast<size_t>(count));
+    table.texts.reserve(static_cast<size_t>(count) * kTableTextLength);
     bool credited = false;
+    const std::string key = upperCase(trimRight(visitState.playerKey));
     for (int64_t first = 1; first <= count; first += kTableBatch) {
-        auto batch = readPlayerRecords(first, std::min(kTableBatch, count - first + 1));
-        for (size_t k = 0; k < batch.size(); ++k) {
-            PlayerRecord& record = batch[k];
+        const int64_t inBatch = std::min(kTableBatch, count - first + 1);
+        const std::string bytes = readPlayerRecordBytes(first, inBatch);
+        const std::string_view all(bytes);
+        for (int64_t k = 0; k < inBatch; ++k) {
+            const std::string_view raw =
+                all.substr(static_cast<size_t>(k * kPlayerRecordLength), kPlayerRecordLength);
+            const std::string_view name = raw.substr(2, kTableNameLength);
+            const auto number = static_cast<uint32_t>(first + k);
+            // Damaged scores rank as 0; the record itself is left alone.
+            double score = usableScore(readDouble(raw, 32));
             // Only the caller's first record is the one the lookup counts games in.
-            if (mode == RebuildMode::Crediting && !credited &&
-                sameName(record.playerName, visitState.playerKey)) {
-                playerBuffer = record;
-                playerBufferNumber = first + static_cast<int64_t>(k);
+            if (mode == RebuildMode::Crediting && !credited && sameNameAsKey(name, key)) {
+                playerBuffer = decodePlayerRecord(raw);
+                playerBufferNumber = number;
                 creditGamePoints(gamePointResult);
-                record.score = playerBuffer.score;
+                score = usableScore(playerBuffer.score);
                 credited = true;
             }
-            // Damaged names, dates and scores list harmlessly; the record itself is
-            // left alone.
-            table.tableName.push_back(printableName(std::move(record.playerName)));
-            table.tableScore.push_back(usableScore(record.score));
-            table.tableDate.push_back(printableName(std::move(record.lastPlayDate)));
+            uint32_t text = ScoreTable::kNoText;
+            if (score > 0) {
+                text = static_cast<uint32_t>(table.texts.size() / kTableTextLength);
+                table.texts.append(name);
+                table.texts.append(raw.substr(42, kTableDateLength));
+                makePrintable(table.texts.data() + table.texts.size() - kTableTextLength,
+                              kTableTextLength);
+            }
+            table.ranked.push_back({score, number, text});
         }
     }
+    // What this table shows is the file as it is now, after the credit.
+    const platform::FileStamp built = credited ? playerFileStamp() : stamp;
     closePlayerFile();
     sortScoreTable(table);
+    table.build = ++lastBuild;
+    lastBuildWaits = platform::waitCount();
+    lastBuildStamp = built;
     scoreTable = std::move(table);
     gamePointResult = 0;
 }
@@ -120,7 +149,7 @@ void showTopPlayers() {
     drawHeader();
     int row = 6;
     bool exited = false;
-    const size_t count = scoreTable.tableName.size();
+    const size_t count = tableSize(scoreTable);
     for (size_t i = 0; i < count; ++i) {
         row += 1;
         if (row == 20) {
@@ -131,10 +160,11 @@ void showTopPlayers() {
             drawHeader();
             row = 6;
         }
-        const std::string& name = scoreTable.tableName[i];
-        const double score = scoreTable.tableScore[i];
+        const std::string_view name = tableName(scoreTable, i);
+        const double score = tableScore(scoreTable, i);
         if (endsListing(name, score)) break;
-        displayText(name + "  " + scoreField(score) + std::string(6, ' ') + scoreTable.tableDate[i],
+        displayText(std::string(name) + "  " + scoreField(score) + std::string(6, ' ') +
+                        std::string(tableDate(scoreTable, i)),
                     11, 0, 0, 0, row, 13, 0, 0, 0, 0);
     }
     if (!exited) pressEnter();

@@ -231,7 +231,8 @@ TEST_F(LookUpTest, DamagedRecordsAreKeptAndATornTailGivesWayToTheNewRecord) {
         lookUpPlayer();
         EXPECT_EQ(readPlayerFile()[4].gamesToday, 2);
         rebuildScoreTable(RebuildMode::TableOnly);
-        for (const std::string& name : scoreTable.tableName) EXPECT_EQ(name.find("BIG WINNER"), std::string::npos);
+        for (size_t i = 0; i < tableSize(scoreTable); ++i)
+            EXPECT_EQ(tableName(scoreTable, i).find("BIG WINNER"), std::string::npos);
     }
 }
 

@@ -1,8 +1,12 @@
 // Crediting and ranking the score table, the bulletins and the top-players screen.
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "bbs/caller_info.h"
 #include "game/game_state.h"
+#include "platform/clock.h"
+#include "records/score_listing.h"
 #include "records_fixture.h"
 
 namespace kestron::testing {
@@ -39,17 +43,41 @@ TEST_F(ScoreTableTest, RanksByScoreKeepingRecordOrderForTies) {
                                          makeRecord("R3", 800), makeRecord("R4", 0),
                                          makeRecord("R5", 300)}));
     rebuildScoreTable(RebuildMode::TableOnly);
-    const std::vector<std::string> names = {name30("R2"), name30("R3"), name30("R1"), name30("R5"),
-                                            name30("R4")};
-    EXPECT_EQ(scoreTable.tableName, names);
-    EXPECT_EQ(scoreTable.tableScore, (std::vector<double>{800, 800, 500, 300, 0}));
-    EXPECT_EQ(scoreTable.tableDate.front(), "01-01-80");
+    std::vector<uint32_t> records;
+    std::vector<double> scores;
+    for (const auto& entry : scoreTable.ranked) {
+        records.push_back(entry.record);
+        scores.push_back(entry.score);
+    }
+    EXPECT_EQ(records, (std::vector<uint32_t>{2, 3, 1, 5, 4}));
+    EXPECT_EQ(scores, (std::vector<double>{800, 800, 500, 300, 0}));
+    EXPECT_EQ(tableName(scoreTable, 0), name30("R2"));
+    EXPECT_EQ(tableDate(scoreTable, 0), "01-01-80");
 
     writeTopPlayersBulletins();
     EXPECT_EQ(readBytes("TOP.ASC"), plainHeader() + kIndent + name30("R2") + "      800\r\n" +
                                         kIndent + name30("R3") + "      800\r\n" + kIndent +
                                         name30("R1") + "      500\r\n" + kIndent + name30("R5") +
                                         "      300\r\n");
+}
+
+// Whole, fractional, tiny and huge scores with ties: the order a stable sort by
+// score, highest first, gives.
+TEST(SortScoreTable, MatchesAStableSortByScore) {
+    std::mt19937 random(7);
+    const double pool[] = {0, 0.5, 3, 3, 10, 1234.25, 7e-3, 1e6, 2e9, 65536, 65535.75, 1e-300};
+    ScoreTable table;
+    for (uint32_t r = 1; r <= 500; ++r)
+        table.ranked.push_back({pool[random() % std::size(pool)], r, ScoreTable::kNoText});
+    std::vector<ScoreTable::Entry> expected = table.ranked;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.score > b.score; });
+    sortScoreTable(table);
+    ASSERT_EQ(table.ranked.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(table.ranked[i].score, expected[i].score) << i;
+        EXPECT_EQ(table.ranked[i].record, expected[i].record) << i;
+    }
 }
 
 TEST_F(ScoreTableTest, BulletinBytes) {
@@ -67,7 +95,7 @@ TEST_F(ScoreTableTest, BulletinBytes) {
 
 TEST_F(ScoreTableTest, EmptyFileGivesHeadersOnly) {
     rebuildScoreTable(RebuildMode::TableOnly);
-    EXPECT_TRUE(scoreTable.tableName.empty());
+    EXPECT_EQ(tableSize(scoreTable), 0u);
     writeTopPlayersBulletins();
     EXPECT_EQ(readBytes("TOP.ASC"), plainHeader());
     EXPECT_EQ(readBytes("TOP.ANS"), ansiHeader());
@@ -116,7 +144,7 @@ TEST_F(ScoreTableTest, CreditingChangesOnlyTheCallersRecord) {
         if (c.mode == RebuildMode::Crediting) {
             EXPECT_EQ(visitState.playerScore, c.expected);
         }
-        EXPECT_EQ(scoreTable.tableName.size(), 4u);
+        EXPECT_EQ(tableSize(scoreTable), 4u);
     }
 }
 
@@ -128,8 +156,8 @@ TEST_F(ScoreTableTest, HostileStoredNamesReachNoScreenOrBulletinAsSequences) {
                                          makeRecord("JOHN DOE", 10)}));
     rebuildScoreTable(RebuildMode::TableOnly);
     const std::string shown = name30("EVIL?]0;X??[2J{RED{?");
-    EXPECT_EQ(scoreTable.tableName.front(), shown);
-    EXPECT_EQ(scoreTable.tableDate.front(), "12-2?[0m");
+    EXPECT_EQ(tableName(scoreTable, 0), shown);
+    EXPECT_EQ(tableDate(scoreTable, 0), "12-2?[0m");
 
     writeTopPlayersBulletins();
     const std::string plain = readBytes("TOP.ASC");
@@ -145,6 +173,35 @@ TEST_F(ScoreTableTest, HostileStoredNamesReachNoScreenOrBulletinAsSequences) {
               std::string::npos);
     EXPECT_EQ(countOf(line->sent, "\x07"), 0u);
     EXPECT_EQ(countOf(line->sent, "\x1b]"), 0u);
+}
+
+// A second table-only rebuild with no wait in between and the file as it was is
+// the same table; a changed file or a wait reads the file again.
+TEST_F(ScoreTableTest, RebuildsOnlyWhenTheFileMayHaveChanged) {
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JANE ROE", 500)}));
+    rebuildScoreTable(RebuildMode::TableOnly);
+    const uint64_t first = scoreTable.build;
+    rebuildScoreTable(RebuildMode::TableOnly);
+    EXPECT_EQ(scoreTable.build, first);
+
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JANE ROE", 500), makeRecord("JOHN DOE", 900)}));
+    rebuildScoreTable(RebuildMode::TableOnly);
+    ASSERT_EQ(tableSize(scoreTable), 2u);
+    EXPECT_EQ(tableName(scoreTable, 0), name30("JOHN DOE"));
+
+    const uint64_t second = scoreTable.build;
+    platform::sleepSeconds(0);
+    rebuildScoreTable(RebuildMode::TableOnly);
+    EXPECT_NE(scoreTable.build, second);
+
+    // A credit always reads the file, and its own write is no reason to read it again.
+    visitState.playerKey = "JANE ROE";
+    gamePointResult = 50;
+    rebuildScoreTable(RebuildMode::Crediting);
+    const uint64_t credited = scoreTable.build;
+    EXPECT_EQ(tableScore(scoreTable, 1), 550);
+    rebuildScoreTable(RebuildMode::TableOnly);
+    EXPECT_EQ(scoreTable.build, credited);
 }
 
 class TopPlayersScreenTest : public RecordsTest {
