@@ -91,8 +91,14 @@ void drawFrame() {
 }
 
 void drawLabels() {
-    for (int c = 2; c <= 12; ++c)
-        putAt(gameState.labels[c], 10, 0, labelRow(c), cellColumn(c) + 1, 0, 1);
+    for (int c = 2; c <= 12; ++c) {
+        // A closed column's label clears only the cells its digits took: a third
+        // blank would wipe the wall of the neighbouring column's top cell.
+        const std::string& label = gameState.labels[c];
+        const std::string shown =
+            label == kClosedLabel ? std::string(std::to_string(c).size(), ' ') : label;
+        putAt(shown, 10, 0, labelRow(c), cellColumn(c) + 1, 0, 1);
+    }
 }
 
 void drawColumns(DrawMode mode) {

@@ -77,8 +77,13 @@ void placeLocalCursor() {
         platform::consoleSetCursor(terminalState.cursorRow, terminalState.cursorColumn);
 }
 
-void backspace(InputLine& input) {
+void backspace(InputLine& input, int echo) {
     TerminalState& ts = terminalState;
+    // Nothing was shown, so nothing is erased: the screen is not the caller's text.
+    if (echo != 1) {
+        if (!input.current.empty()) input.current.pop_back();
+        return;
+    }
     if (!input.current.empty()) {
         if (ts.cursorColumn > 1) {
             --ts.cursorColumn;
@@ -133,11 +138,12 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
     InputLine input;
     int32_t startSecond = secondsOfDay();
     ts.lastKeySecond = startSecond;
-    input.startColumn = ts.cursorColumn;
     bool refreshed = false;
 
     displayText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0,
                 1);
+    // The text begins where the prompt left the cursor.
+    input.startColumn = ts.cursorColumn;
 
     for (;;) {
         checkTimeouts();
@@ -166,7 +172,7 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
         const std::string& key = localKey.empty() ? callerByte : localKey;
 
         if (isByte(key, kBackspace)) {
-            backspace(input);
+            backspace(input, echo);
         } else if (isByte(key, kEnter)) {
             break;
         } else if (isTypedCharacter(key)) {

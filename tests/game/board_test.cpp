@@ -96,6 +96,25 @@ TEST_F(BoardTest, LabelsShowCompletionAndClosing) {
     EXPECT_EQ(screenText(6, 34, 3), "   ");
 }
 
+// The fifth active column closes the others: their labels go, the frame stays whole.
+TEST_F(BoardTest, ClosedLabelsLeaveTheNeighboursWalls) {
+    drawFrame();
+    drawLabels();
+    drawColumns(DrawMode::Fresh);
+    for (int c : {7, 8, 9, 10, 11}) gameState.active[c] = 1;
+    closeOtherColumns();
+    const struct {
+        int row, wallColumn, labelColumn, digits;
+    } walls[] = {{4, 24, 22, 1}, {6, 20, 18, 1}, {8, 16, 14, 1}, {10, 12, 10, 1}, {12, 8, 6, 1}};
+    for (const auto& w : walls) {
+        EXPECT_EQ(charAt(w.row, w.wallColumn), 186) << w.row;
+        EXPECT_EQ(attributeAt(w.row, w.wallColumn), 0x01) << w.row;
+        EXPECT_EQ(screenText(w.row, w.labelColumn, w.digits), std::string(w.digits, ' ')) << w.row;
+    }
+    EXPECT_EQ(screenText(12, 46, 2), "  ") << "both digits of 12 cleared";
+    for (int c : {2, 3, 4, 5, 6, 12}) EXPECT_EQ(gameState.labels[c], kClosedLabel) << "saved form";
+}
+
 TEST_F(BoardTest, DieFaces) {
     const char* const faces[7][3] = {
         {}, {"     ", "  o  ", "     "}, {"o    ", "     ", "    o"},

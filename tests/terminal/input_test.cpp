@@ -66,6 +66,14 @@ TEST_F(InputTest, WithoutEchoNothingIsShownAndTheFinalBreakCanBeSkipped) {
     EXPECT_FALSE(terminalState.skipFinalNewLine);
 }
 
+TEST_F(InputTest, WithoutEchoBackspaceTakesBackATypedKeyAndSendsNothing) {
+    terminalState.skipFinalNewLine = true;
+    typeText(*line, "ab\b\b\bc\r");
+    EXPECT_EQ(ask(80, 0, 0), "c");
+    EXPECT_EQ(line->sent, "\x1b[1;1f\x1b[1;37;40m\x1b[0m") << "only the empty prompt";
+    EXPECT_EQ(terminalState.cursorColumn, 1);
+}
+
 TEST_F(InputTest, PromptIsShownWithColourMarkersFirst) {
     typeText(*line, "\r");
     getInput(1, 0, 15, 0, 1, "({Q{)uit", 11, 0, 21, 1, 1);
@@ -94,6 +102,18 @@ TEST_F(InputTest, BackspaceOverAWrapReturnsToTheEndOfThePreviousLine) {
     EXPECT_EQ(ask(), kFirstWord + "z");
     EXPECT_EQ(textAt(1, 70, 3), "az ");
     EXPECT_EQ(textAt(2, 1, 8), std::string(8, ' '));
+}
+
+// A prompt before the input: backspacing over a wrap returns to where the text
+// began, after the prompt, not to where the cursor stood before it.
+TEST_F(InputTest, BackspaceOverAWrapAfterAPromptReturnsToTheEndOfTheText) {
+    const std::string first(60, 'a');
+    typeText(*line, first + " " + kSecondWord);
+    for (size_t n = 0; n < kSecondWord.size() + 1; ++n) typeText(*line, "\b");
+    typeText(*line, "z\r");
+    EXPECT_EQ(getInput(0, 0, 15, 0, 0, "Your words: ", 15, 0, 3, 1, 1), first + "z");
+    EXPECT_EQ(textAt(3, 1, 12), "Your words: ");
+    EXPECT_EQ(textAt(3, 13, 62), first + "z ");
 }
 
 TEST_F(InputTest, BackspaceErasesOnBothScreensAndDoesNothingOnAnEmptyInput) {
