@@ -141,9 +141,31 @@ std::string stripColorCodes(const std::string& text) {
     return out;
 }
 
+std::string homeAfterClears(std::string_view bytes) {
+    static constexpr std::string_view kClear = "\x1b[2J";
+    static constexpr std::string_view kHomes[] = {"\x1b[H", "\x1b[1;1H", "\x1b[f", "\x1b[1;1f"};
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = bytes.find(kClear); at != std::string_view::npos;
+         at = bytes.find(kClear, at + kClear.size())) {
+        const std::size_t after = at + kClear.size();
+        bool homed = false;
+        for (std::string_view home : kHomes) homed = homed || bytes.substr(after).starts_with(home);
+        if (homed) continue;
+        out.append(bytes.substr(copied, after - copied));
+        out.append(kHomes[0]);
+        copied = after;
+    }
+    out.append(bytes.substr(copied));
+    return out;
+}
+
 void sendToCaller(std::string_view bytes) {
     if (callerInfo.localMode) return;
-    platform::lineSend(bytes);
+    // The terminals callers use today leave the cursor where it was on a clear;
+    // the screens are drawn for ANSI.SYS, which homes it.
+    if (bytes.find("\x1b[2J") == std::string_view::npos) platform::lineSend(bytes);
+    else platform::lineSend(homeAfterClears(bytes));
     // A hang-up in the middle of a long screen ends the door here, not at the next prompt.
     checkCarrierEvent();
 }

@@ -24,6 +24,8 @@ std::string plainText(const std::string& text);
 // carrier-loss notification is acted on right after), and to the local console
 // when the local display is on.
 void sendToCaller(std::string_view bytes);
+// The bytes with a cursor home after every clear (ESC [2J) not already followed by one.
+std::string homeAfterClears(std::string_view bytes);
 void writeLocal(std::string_view bytes);
 
 }  // namespace kestron

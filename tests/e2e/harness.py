@@ -165,13 +165,16 @@ class Door:
     _runs = 0
 
     def __init__(self, workdir, args, local=False, faketime=None, env=None,
-                 answer_cpr=True, binary=None):
+                 answer_cpr=True, binary=None, clear_homes=None):
         self.workdir = workdir
         self.args = list(args)
         self.local = local
         self.answer_cpr = answer_cpr
         self.raw = bytearray()          # every byte the door sent
-        self.screen = DoorScreen(COLUMNS, ROWS, self._answer, ansi_bbs=not local)
+        # clear_homes=False: a caller's terminal of today (xterm and its kin), on
+        # which a clear leaves the cursor where it was.
+        self.screen = DoorScreen(COLUMNS, ROWS, self._answer,
+                                 ansi_bbs=(not local) if clear_homes is None else clear_homes)
         self.stream = pyte.Stream(self.screen)
         if local:
             self._decode = codecs.getincrementaldecoder("utf-8")("replace").decode

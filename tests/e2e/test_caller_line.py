@@ -104,5 +104,17 @@ class CallerLineTest(DoorCase, unittest.TestCase):
                     self.assertEqual(written[number - 1], marker, "written back: %r" % written)
 
 
+    def test_the_instructions_start_at_row_1_on_a_terminal_whose_clear_keeps_the_cursor(self):
+        write_lines(self.path("KESTRON.CFG"), config_lines(drop_path=self.path("DOOR.SYS")))
+        write_lines(self.path("DOOR.SYS"), door_sys_lines())
+        write_lines(self.path("KESTRON.INS"), ["How to play Kestron Dice", "Pick two dice."])
+        door = self.start_bbs(clear_homes=False)
+        door.wait_for(" Want Instructions? ", row=22)
+        door.answer("y")
+        door.wait_for("Pick two dice.")
+        self.assertEqual(door.row_text(1).strip(), "How to play Kestron Dice", door.dump())
+        self.assertEqual(door.row_text(2).strip(), "Pick two dice.")
+
+
 if __name__ == "__main__":
     unittest.main()

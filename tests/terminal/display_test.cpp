@@ -195,7 +195,7 @@ TEST_F(ClearScreenOutput, NormalisesBackgroundInPlace) {
         int background = c.asked;
         clearScreen(background);
         EXPECT_EQ(background, c.normalised) << c.asked;
-        EXPECT_EQ(line->sent, bytes(std::string("ESC[1;37;") + c.part + "ESC[2J")) << c.asked;
+        EXPECT_EQ(line->sent, bytes(std::string("ESC[1;37;") + c.part + "ESC[2JESC[H")) << c.asked;
     }
 }
 
@@ -206,8 +206,8 @@ TEST_F(ClearScreenOutput, BytesPerCallerAndHomedCursor) {
         std::string sent;
     };
     const Kind kinds[] = {
-        {"colour", true, true, false, "ESC[1;37;44mESC[2J"},
-        {"ansi without colour", true, false, false, "ESC[1;37;40mESC[2J"},
+        {"colour", true, true, false, "ESC[1;37;44mESC[2JESC[H"},
+        {"ansi without colour", true, false, false, "ESC[1;37;40mESC[2JESC[H"},
         {"plain", false, true, false, "\f"},
         {"local", true, true, true, ""},
     };
@@ -228,6 +228,22 @@ TEST_F(ClearScreenOutput, BytesPerCallerAndHomedCursor) {
         EXPECT_EQ(terminalState.cursorColumn, 1);
         EXPECT_EQ(rowText(5, 1, 8), "        ");
     }
+}
+
+TEST(HomeAfterClears, EveryClearIsFollowedByOneHome) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"text", "text"},
+        {"ESC[2J", "ESC[2JESC[H"},
+        {"ESC[1;37;40mESC[2Jtitle", "ESC[1;37;40mESC[2JESC[Htitle"},
+        {"aESC[2JbESC[2Jc", "aESC[2JESC[HbESC[2JESC[Hc"},
+        {"ESC[2JESC[2J", "ESC[2JESC[HESC[2JESC[H"},
+        {"ESC[2JESC[HX", "ESC[2JESC[HX"},        // already homed: no second home
+        {"ESC[2JESC[1;1HX", "ESC[2JESC[1;1HX"},
+        {"ESC[2JESC[1;1fX", "ESC[2JESC[1;1fX"},
+        {"ESC[2JESC[5;1HX", "ESC[2JESC[HESC[5;1HX"},
+        {"ESC[0J ESC[2K", "ESC[0J ESC[2K"},         // other erases stay as they are
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(homeAfterClears(bytes(in)), bytes(out)) << in;
 }
 
 class NewLinesOutput : public OutputTest {};

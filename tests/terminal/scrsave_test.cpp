@@ -44,7 +44,7 @@ TEST_F(ScreenSave, OneColourScreenGoesOutRowByRow) {
     SavedScreen saved{};
     saveScreen(saved);
     repaintScreen(saved);
-    std::string expected = bytes("ESC[1;37;40mESC[2J");
+    std::string expected = bytes("ESC[1;37;40mESC[2JESC[H");
     for (int row = 1; row <= 23; ++row) {
         expected += bytes("ESC[" + std::to_string(row) + ";1fESC[0;37;40m") + std::string(80, ' ') +
                     bytes("ESC[0m");

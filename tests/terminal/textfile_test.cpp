@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "output_fixture.h"
 #include "terminal/prompts.h"
@@ -62,11 +63,11 @@ TEST_F(TextFileDisplay, PagesEvery21Lines) {
         showTextFile(path, 1, 1);
 
         const std::string& sent = line->sent;
-        EXPECT_TRUE(sent.starts_with(bytes("ESC[1;37;40mESC[2J") + sentLine(1) + sentLine(2)));
+        EXPECT_TRUE(sent.starts_with(bytes("ESC[1;37;40mESC[2JESC[H") + sentLine(1) + sentLine(2)));
         size_t at = 0;
         for (const std::string& step :
-             {sentLine(21), kExitPrompt, bytes("ESC[2J"), sentLine(22), sentLine(42), kExitPrompt,
-              bytes("ESC[2J"), kFinalPrompt}) {
+             {sentLine(21), kExitPrompt, bytes("ESC[2JESC[H"), sentLine(22), sentLine(42), kExitPrompt,
+              bytes("ESC[2JESC[H"), kFinalPrompt}) {
             size_t next = sent.find(step, at);
             ASSERT_NE(next, std::string::npos) << "missing in order: " << step;
             at = next + step.size();
@@ -125,7 +126,7 @@ TEST_F(TextFileDisplay, CursorMovingFilesGoOutInOnePiece) {
         typeText(*line, "\r\r");
         showTextFile(path, 0, 1);
         if (c.animated) {
-            EXPECT_EQ(line->sent, bytes("ESC[1;37;40mESC[2J") + joined + std::string(1, '\0'));
+            EXPECT_EQ(line->sent, bytes("ESC[1;37;40mESC[2JESC[H") + joined + std::string(1, '\0'));
             EXPECT_EQ(terminalState.cursorRow, 30);
         } else {
             EXPECT_EQ(countOf(line->sent, kExitPrompt), 1u);
@@ -133,6 +134,16 @@ TEST_F(TextFileDisplay, CursorMovingFilesGoOutInOnePiece) {
         }
         line->incoming.clear();
     }
+}
+
+TEST_F(TextFileDisplay, AClearInTheFileHomesTheCallersCursor) {
+    const std::string content = "\x1b[2J\x1b[1;33mRules\r\n";
+    const std::string path = write("KESTRON.INS", content);
+    showTextFile(path, 0, 0);
+    EXPECT_TRUE(line->sent.ends_with(bytes("ESC[2JESC[HESC[1;33mRules") + std::string(1, '\0') + "\r\n"))
+        << line->sent;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);  // the file keeps its bytes
 }
 
 TEST_F(TextFileDisplay, NameIsTrimmedAndMatchedLikeADirectorySearch) {
@@ -144,7 +155,7 @@ TEST_F(TextFileDisplay, NameIsTrimmedAndMatchedLikeADirectorySearch) {
         line->sent.clear();
         showTextFile(name, 0, 1);
         EXPECT_EQ(line->sent,
-                  bytes("ESC[1;37;40mESC[2J") + "Hello" + std::string(1, '\0') + "\r\n");
+                  bytes("ESC[1;37;40mESC[2JESC[H") + "Hello" + std::string(1, '\0') + "\r\n");
     }
 }
 
