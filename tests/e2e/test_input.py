@@ -151,7 +151,9 @@ class FileDisplayTest(InputCase, unittest.TestCase):
                     self.assertEqual(door.text_at(1, 1, 27), text[21], door.dump())
                     door.wait_for(self.ENTER_OR_EXIT, row=23)
                     door.answer("\r")
-                    door.wait_for(" Press (ENTER) to Continue ", row=23)
+                    # The last prompt, not the page prompt still on the screen.
+                    door.wait_for(lambda d: " Press (ENTER) to Continue " in d.row_text(23)
+                                  and "(E) to Exit" not in d.row_text(23))
                     self.assertIsNone(door.find("Line"), door.dump())
                 else:
                     door.wait_for(" Press (ENTER) to Continue ", row=23)
