@@ -8,6 +8,8 @@
 #include "bbs/caller_info.h"
 #include "bbs/number_text.h"
 #include "bbs/printable_name.h"
+#include "bbs/text_lines.h"
+#include "bbs/text_trim.h"
 #include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -25,6 +27,10 @@ namespace {
 constexpr int kLocationHallOfFame = 2301;
 constexpr int kLocationCopy = 2302;
 constexpr int kLocationDelete = 2303;
+constexpr int kLocationLock = 2304;
+// Held around the month test, the hall-of-fame writes and the delete of the player
+// file, on a lock file of its own: the player file itself goes in the middle.
+const char* const kMaintenanceLockName = "KESTRON.MNT.LCK";
 const std::string kEsc = "\x1b";
 const std::string kLineEnd = "\r\n";
 const std::string kTitle = "KESTRON    Hall of Fame";
@@ -42,16 +48,6 @@ std::string blanks(int count) { return std::string(count > 0 ? count : 0, ' '); 
 
 std::string centred(const std::string& line) {
     return blanks(centringBlanks(static_cast<int>(line.size()))) + line;
-}
-
-// The year of the month being closed: January closes December of the year before.
-std::string closedMonthYear() {
-    const auto now = platform::clockNow();
-    int year = now.year % 100;
-    if (now.month == 1) year = (year + 99) % 100;
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", year);
-    return text;
 }
 
 std::string dottedName(const std::string& name) {
@@ -79,15 +75,31 @@ void copyWhole(const std::string& source, const std::string& target) {
                                   kLocationCopy);
 }
 
-void appendToFile(const std::string& name, const std::string& header, const std::string& entry) {
+// Appends the entry (under the header when the file is new) unless a line of the
+// file already holds the marked label: a maintenance cut off after its append and
+// run again never adds the same month twice.
+void appendToFile(const std::string& name, const std::string& header, const std::string& entry,
+                  const std::string& markedLabel) {
     const std::string path = platform::fileResolveCase(name);
     const bool existed = platform::fileExists(path);
+    if (existed) {
+        for (const std::string& line : splitLines(platform::fileReadAll(path, kLocationHallOfFame)))
+            if (trimLeft(line).rfind(markedLabel, 0) == 0) return;
+    }
     auto file = platform::fileOpen(path, platform::OpenMode::Append, kLocationHallOfFame);
     platform::fileAppend(file, (existed ? std::string() : header) + entry, kLocationHallOfFame);
     platform::fileClose(file);
 }
 
 }  // namespace
+
+std::string closedMonthYear(int year, int month) {
+    int closed = year % 100;
+    if (month == 1) closed = (closed + 99) % 100;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", closed);
+    return text;
+}
 
 void writeHallOfFame() {
     if (!platform::fileExists(platform::fileResolveCase(kPlayerFileName))) return;
@@ -112,7 +124,8 @@ void writeHallOfFame() {
     closePlayerFile();
     if (!found) return;
 
-    const std::string year = closedMonthYear();
+    const auto now = platform::clockNow();
+    const std::string year = closedMonthYear(now.year, now.month);
     const std::string dotted = dottedName(printableName(record.playerName));
     std::string digits = shortestDecimalText(usableScore(record.score));
     if (digits.size() < 8) digits.insert(0, 8 - digits.size(), ' ');
@@ -122,13 +135,14 @@ void writeHallOfFame() {
     const std::string bbsLine = centred(callerInfo.bbsName);
     const std::string titleLine = centred(kTitle);
     appendToFile("MARHOF.ASC", bbsLine + kLineEnd + titleLine + kLineEnd + " " + kLineEnd,
-                 centred(entry) + kLineEnd);
+                 centred(entry) + kLineEnd, label + "  ");
     const int ansiIndent = entry.size() < 80 ? static_cast<int>(80 - entry.size()) / 2 : 0;
     appendToFile("MARHOF.ANS",
                  kEsc + "[2J" + kLineEnd + kEsc + "[1;34m" + bbsLine + kLineEnd + kEsc + "[1;31m" +
                      titleLine + kLineEnd + " " + kLineEnd,
                  blanks(ansiIndent) + kEsc + "[1;33m" + label + "  " + kEsc + "[1;36m" + dotted +
-                     " " + kEsc + "[1;37m" + digits + kLineEnd);
+                     " " + kEsc + "[1;37m" + digits + kLineEnd,
+                 kEsc + "[1;33m" + label + "  ");
 
     copyWhole(platform::fileResolveCase("MARHOF.ASC"), gameSettings.hallOfFameBulletinPath);
     copyWhole(platform::fileResolveCase("MARHOF.ANS"), gameSettings.ansiHallOfFameBulletinPath);
@@ -141,6 +155,9 @@ void runMonthlyMaintenance() {
     displayText("- One Moment Please -", 7, 1, 0, 0, 13, 30, 0, 0, 0, 0);
     closePlayerFile();
     platform::sleepSeconds(3);
+    // Exactly one node closes the month: the others wait here, then find it closed.
+    platform::LockFileHold lock;
+    if (callerInfo.recordLocking) lock = platform::lockFileTake(kMaintenanceLockName, kLocationLock);
     if (!monthStillToClose()) return;
     writeHallOfFame();
     platform::fileDelete(platform::fileResolveCase(kPlayerFileName), kLocationDelete);

@@ -1,6 +1,7 @@
 // The hall of fame (MARHOF.ASC, MARHOF.ANS and their bulletin copies) and the
 // monthly maintenance that closes the player file's month.
 #pragma once
+#include <string>
 
 namespace kestron {
 
@@ -8,5 +9,9 @@ namespace kestron {
 // Called by lookUpPlayer while it holds the player file open.
 void runMonthlyMaintenance();
 void writeHallOfFame();
+
+// The two-digit year of the month closed in the given month: January closes
+// December of the year before (2000 gives "99").
+std::string closedMonthYear(int year, int month);
 
 }  // namespace kestron

@@ -1,8 +1,12 @@
 // The monthly maintenance and the hall-of-fame files.
+#include <cmath>
+#include <tuple>
+
 #include "bbs/caller_info.h"
 #include "game/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records_fixture.h"
+#include "support/nodes.h"
 
 namespace kestron::testing {
 namespace {
@@ -11,10 +15,7 @@ const std::string kEsc = "\x1b";
 
 std::string closedYear() {
     auto now = platform::clockNow();
-    int year = now.month == 1 ? (now.year + 99) % 100 : now.year % 100;
-    char text[4];
-    std::snprintf(text, sizeof text, "%02d", year);
-    return text;
+    return closedMonthYear(now.year, now.month);
 }
 
 class HallOfFameTest : public RecordsTest {
@@ -52,10 +53,10 @@ TEST_F(HallOfFameTest, LeaderIsAppendedUnderAHeaderWrittenOnce) {
 
     // Next month: a 30-character name gets no dots, the header is not repeated.
     const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
-    writeBytes("KESTRON.USR", encodeAll({makeRecord(full, 123456, 3, "01-01-80", 1, month_)}));
+    writeBytes("KESTRON.USR", encodeAll({makeRecord(full, 123456, 3, "01-01-80", 1, "03")}));
     writeHallOfFame();
-    EXPECT_EQ(readBytes("MARHOF.ASC"), plainHeader + plainEntry + std::string(17, ' ') + label +
-                                           "  " + full + " " + "  123456\r\n");
+    EXPECT_EQ(readBytes("MARHOF.ASC"), plainHeader + plainEntry + std::string(17, ' ') + "03/" +
+                                           closedYear() + "  " + full + " " + "  123456\r\n");
     EXPECT_EQ(readBytes("HOF.ASC"), readBytes("MARHOF.ASC"));
 }
 
@@ -88,6 +89,66 @@ TEST_F(HallOfFameTest, MaintenanceAlreadyDoneByAnotherNodeLeavesTheNewFile) {
     runMonthlyMaintenance();
     EXPECT_EQ(readBytes("KESTRON.USR"), fresh);
     EXPECT_FALSE(fs::exists("MARHOF.ASC"));
+}
+
+TEST(ClosedMonthYear, JanuaryClosesTheYearBefore) {
+    const std::vector<std::tuple<int, int, std::string>> cases = {
+        {1994, 4, "94"}, {1995, 1, "94"}, {2000, 1, "99"}, {2000, 2, "00"}, {2027, 1, "26"}, {2026, 12, "26"}};
+    for (const auto& [year, month, text] : cases) EXPECT_EQ(closedMonthYear(year, month), text) << year << "-" << month;
+}
+
+TEST_F(HallOfFameTest, RunAgainAfterACutNeverAddsTheMonthTwice) {
+    const std::string records = encodeAll({makeRecord("JOHN DOE", 750, 3, "01-01-80", 1, month_)});
+    writeBytes("KESTRON.USR", records);
+    writeHallOfFame();
+    const std::string plain = readBytes("MARHOF.ASC");
+    const std::string ansi = readBytes("MARHOF.ANS");
+    // Cut off after the plain append: the ANSI file lacks the entry, the copy is stale.
+    const std::string ansiHeader = ansi.substr(0, ansi.rfind("\r\n", ansi.size() - 3) + 2);
+    writeBytes("MARHOF.ANS", ansiHeader);
+    writeBytes("HOF.ASC", "STALE\r\n");
+    writeHallOfFame();
+    EXPECT_EQ(readBytes("MARHOF.ASC"), plain);
+    EXPECT_EQ(readBytes("MARHOF.ANS"), ansi);
+    EXPECT_EQ(readBytes("HOF.ASC"), plain);
+}
+
+TEST_F(HallOfFameTest, FilesWithoutHeaderAndScoresPastTheField) {
+    writeBytes("MARHOF.ASC", "");
+    writeBytes("MARHOF.ANS", "SYSOP'S OWN\r\n");
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 123456789, 3, "01-01-80", 1, month_)}));
+    writeHallOfFame();
+    const std::string label = month_ + "/" + closedYear();
+    // 47 characters: (80 - 47) / 2 = 16.5 gives 16 either way.
+    const std::string entry = label + "  JOHN DOE" + std::string(22, '.') + " 123456789";
+    EXPECT_EQ(readBytes("MARHOF.ASC"), std::string(16, ' ') + entry + "\r\n");
+    EXPECT_EQ(readBytes("MARHOF.ANS"), "SYSOP'S OWN\r\n" + std::string(16, ' ') + kEsc + "[1;33m" + label +
+                                           "  " + kEsc + "[1;36mJOHN DOE" + std::string(22, '.') + " " + kEsc +
+                                           "[1;37m123456789\r\n");
+
+    // A line wider than the screen gets no blanks in front.
+    fs::remove("MARHOF.ASC");
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    const std::string nextMonth = month_ == "01" ? "03" : "01";
+    writeBytes("KESTRON.USR", encodeAll({makeRecord(full, std::ldexp(1.0, 140), 3, "01-01-80", 1, nextMonth)}));
+    writeHallOfFame();
+    const std::string plain = readBytes("MARHOF.ASC");
+    const std::string wide = nextMonth + "/" + closedYear() + "  " + full + " 1393796574908163946345982392040522594123776\r\n";
+    ASSERT_GE(plain.size(), wide.size());
+    EXPECT_EQ(plain.substr(plain.size() - wide.size()), wide);
+    EXPECT_EQ(plain.substr(plain.size() - wide.size() - 2, 2), "\r\n");
+}
+
+TEST_F(HallOfFameTest, NodesStartingTheMonthAtOnceCloseItOnce) {
+    callerInfo.recordLocking = true;
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 750, 3, "01-01-80", 1, month_),
+                                         makeRecord("JANE ROE", 20, 3, "01-01-80", 1, month_)}));
+    runNodes(3, [](int) { runMonthlyMaintenance(); });
+    EXPECT_EQ(countOf(readBytes("MARHOF.ASC"), "JOHN DOE"), 1u);
+    EXPECT_EQ(countOf(readBytes("MARHOF.ANS"), "JOHN DOE"), 1u);
+    EXPECT_EQ(countOf(readBytes("MARHOF.ASC"), "Hall of Fame"), 1u);
+    EXPECT_FALSE(fs::exists("KESTRON.USR"));
+    EXPECT_TRUE(fs::exists("KESTRON.MNT.LCK"));
 }
 
 }  // namespace
