@@ -165,7 +165,8 @@ class Door:
     _runs = 0
 
     def __init__(self, workdir, args, local=False, faketime=None, env=None,
-                 answer_cpr=True, binary=None, clear_homes=None):
+                 answer_cpr=True, binary=None, clear_homes=None, prefix=None):
+        # prefix: a command that runs the door (setpriv to run it as another user).
         self.workdir = workdir
         self.args = list(args)
         self.local = local
@@ -218,7 +219,8 @@ class Door:
 
         self._stderr = open(self.stderr_path, "wb")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([binary or binary_path()] + self.args, cwd=workdir,
+        self.proc = subprocess.Popen(list(prefix or []) + [binary or binary_path()] + self.args,
+                                     cwd=workdir,
                                      stdin=slave, stdout=slave, stderr=self._stderr,
                                      env=child_env, preexec_fn=become_session_leader,
                                      close_fds=True)
