@@ -6,8 +6,15 @@ import os
 import unittest
 
 from harness import Door, DoorCase, config_lines, door_sys_lines, write_lines
+from test_pcboard import pcboard_sys, put, users_sys
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bbs", "fixtures")
+
+
+def local_pcboard_sys():
+    s = pcboard_sys()
+    put(s, 18, b"LOCAL")  # the connect rate of a session at the BBS's console
+    return bytes(s)
 
 
 def fixture_lines(folder, name, **changes):
@@ -21,7 +28,8 @@ def fixture_lines(folder, name, **changes):
 
 
 # Each format's drop file for a caller it calls local: the file the configuration
-# names, every file to write, and the line whose "local" marker the write-back keeps.
+# names, every file to write (lines, or bytes), and where the write-back keeps the
+# "local" marker (a line number, or a byte range).
 LOCAL_CALLERS = {
     "DOOR.SYS": ("DOOR.SYS", {"DOOR.SYS": door_sys_lines(l1="COM0:")}, ("DOOR.SYS", 1, "COM0:")),
     "CALLINFO.BBS": ("CALLINFO.BBS",
@@ -42,6 +50,10 @@ LOCAL_CALLERS = {
                    {"GTUSER.BBS": ["A JOHN SMITH X LOCAL ANSI 12-21-93 60 90 09:55"]}, None),
     "TRIBBS.SYS": ("TRIBBS.SYS", {"TRIBBS.SYS": fixture_lines("tribbs", "TRIBBS.SYS")},
                    ("TRIBBS.SYS", 13, "0")),
+    "PCBOARD.SYS": ("PCBOARD.SYS", {"PCBOARD.SYS": local_pcboard_sys()},
+                    ("PCBOARD.SYS", (18, 23), b"LOCAL")),
+    "USERS.SYS": ("USERS.SYS", {"PCBOARD.SYS": local_pcboard_sys(), "USERS.SYS": users_sys()},
+                  ("PCBOARD.SYS", (18, 23), b"LOCAL")),
 }
 
 # The sysop's keys as the caller's terminal sends them: F5 (shell), F10 (chat),
@@ -62,8 +74,12 @@ class CallerLineTest(DoorCase, unittest.TestCase):
         for name, (dropped, files, _) in LOCAL_CALLERS.items():
             folder = os.path.join(self.dir, name.replace(".", "_"))
             os.mkdir(folder)
-            for file_name, lines in files.items():
-                write_lines(os.path.join(folder, file_name), lines)
+            for file_name, content in files.items():
+                if isinstance(content, (bytes, bytearray)):
+                    with open(os.path.join(folder, file_name), "wb") as f:
+                        f.write(content)
+                else:
+                    write_lines(os.path.join(folder, file_name), content)
             config = config_lines(drop_path=os.path.join(folder, dropped))
             if dropped == "GTUSER.BBS":
                 config[4:4] = ["COM1", "1"]  # GT Power's port and node
@@ -98,10 +114,14 @@ class CallerLineTest(DoorCase, unittest.TestCase):
                 self.assertEqual(door.wait_exit(10), 0)
                 kept = LOCAL_CALLERS[name][2]
                 if kept:
-                    file_name, number, marker = kept
+                    file_name, where, marker = kept
                     with open(os.path.join(folder, file_name), "rb") as f:
-                        written = f.read().decode("cp437").split("\r\n")
-                    self.assertEqual(written[number - 1], marker, "written back: %r" % written)
+                        written = f.read()
+                    if isinstance(where, tuple):
+                        self.assertEqual(written[where[0]:where[1]], marker)
+                    else:
+                        lines = written.decode("cp437").split("\r\n")
+                        self.assertEqual(lines[where - 1], marker, "written back: %r" % lines)
 
 
     def test_the_instructions_start_at_row_1_on_a_terminal_whose_clear_keeps_the_cursor(self):
