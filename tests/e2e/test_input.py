@@ -131,6 +131,12 @@ class SysopKeysTest(InputCase, unittest.TestCase):
 class FileDisplayTest(InputCase, unittest.TestCase):
     ENTER_OR_EXIT = " Press (ENTER) to Continue or (E) to Exit "
 
+    @staticmethod
+    def at_enter_only(door):
+        # The plain prompt's text is part of the paging prompt's: wait for the change.
+        row = door.row_text(23)
+        return " Press (ENTER) to Continue " in row and "to Exit" not in row
+
     def test_plain_file_pages_at_21_lines(self):
         text = ["Line %02d of the instructions" % n for n in range(1, 43)]
         for answer in ("\r", "e"):
@@ -151,12 +157,10 @@ class FileDisplayTest(InputCase, unittest.TestCase):
                     self.assertEqual(door.text_at(1, 1, 27), text[21], door.dump())
                     door.wait_for(self.ENTER_OR_EXIT, row=23)
                     door.answer("\r")
-                    # The last prompt, not the page prompt still on the screen.
-                    door.wait_for(lambda d: " Press (ENTER) to Continue " in d.row_text(23)
-                                  and "(E) to Exit" not in d.row_text(23))
+                    door.wait_for(self.at_enter_only)
                     self.assertIsNone(door.find("Line"), door.dump())
                 else:
-                    door.wait_for(" Press (ENTER) to Continue ", row=23)
+                    door.wait_for(self.at_enter_only)
                     self.assertNotIn(b"Line 22", door.raw)
                 door.answer("\r")
                 door.wait_for(board.at_prompt)
