@@ -687,3 +687,12 @@ class DoorCase:
     def start_bbs(self, faketime="@2026-12-21 10:00:00", **options):
         return self.start([self.path("KESTRON.CFG"), "/FD"], local=False,
                           faketime=faketime, **options)
+
+    def start_caller(self, faketime, **door_sys_changes):
+        """A BBS visit of the DOOR.SYS caller (the configuration's drop path must be
+        this directory's DOOR.SYS) up to the instructions offer, answered "n"."""
+        write_lines(self.path("DOOR.SYS"), door_sys_lines(**door_sys_changes))
+        door = self.start_bbs(faketime=faketime)
+        door.wait_for(" Want Instructions? ", row=22)
+        door.answer("n")
+        return door

@@ -4,8 +4,7 @@ hall of fame, with its bulletin copies, and starts a new player file."""
 import unittest
 
 import board
-from harness import (ESC, DoorCase, door_sys_lines, player_record, read_records, write_config,
-                     write_lines)
+from harness import ESC, DoorCase, player_record, read_records, write_config
 
 CRLF = "\r\n"
 
@@ -29,11 +28,7 @@ class MonthlyTest(DoorCase, unittest.TestCase):
         self.assertEqual(door.wait_exit(15), 0)
 
     def visit(self, clock):
-        write_lines(self.path("DOOR.SYS"), door_sys_lines(l40="Y"))
-        door = self.start_bbs(faketime=clock)
-        door.wait_for(" Want Instructions? ", row=22)
-        door.answer("n")
-        return door
+        return self.start_caller(clock, l40="Y")
 
     def test_first_game_of_the_month_closes_the_old_one(self):
         with open(self.path("KESTRON.USR"), "wb") as f:

@@ -5,7 +5,7 @@ import re
 import unittest
 
 import board
-from harness import DoorCase, door_sys_lines, write_config, write_lines
+from harness import DoorCase, write_config
 
 
 class SavedGameTest(DoorCase, unittest.TestCase):
@@ -15,11 +15,7 @@ class SavedGameTest(DoorCase, unittest.TestCase):
         write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR.SYS"), columns_to_win=12)
 
     def visit(self, clock):
-        write_lines(self.path("DOOR.SYS"), door_sys_lines(l40="Y"))
-        door = self.start_bbs(faketime=clock)
-        door.wait_for(" Want Instructions? ", row=22)
-        door.answer("n")
-        return door
+        return self.start_caller(clock, l40="Y")
 
     def move(self, door, game):
         door.wait_for(board.at_prompt, timeout=15)

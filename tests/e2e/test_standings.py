@@ -5,7 +5,7 @@ import struct
 import unittest
 
 import board
-from harness import ESC, DoorCase, door_sys_lines, player_record, write_config, write_lines
+from harness import ESC, DoorCase, player_record, write_config
 
 CRLF = "\r\n"
 HEADING = "Player Name.............. Score  Plays  BBS Name..........................  LOC"
@@ -31,7 +31,6 @@ class StandingsTest(DoorCase, unittest.TestCase):
         write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR.SYS"), inter_bbs=1,
                      bulletin=self.path("STAND.ASC"), ansi_bulletin=self.path("STAND.ANS"),
                      columns_to_win=12)
-        write_lines(self.path("DOOR.SYS"), door_sys_lines(l40="Y"))
         with open(self.path("KESTRON.USR"), "wb") as f:
             f.write(player_record("John Doe", 300, 4, "12-20-26", 2))
         with open(self.path("KESTRON.ISC"), "wb") as f:
@@ -59,9 +58,7 @@ class StandingsTest(DoorCase, unittest.TestCase):
                           door.cell(7, 77).fg), (12, 10, 11, 14))
 
     def test_scores_key_and_end_of_visit_show_both_boards(self):
-        door = self.start_bbs(faketime="@2026-12-21 10:00:00 x10")
-        door.wait_for(" Want Instructions? ", row=22)
-        door.answer("n")
+        door = self.start_caller("@2026-12-21 10:00:00 x10", l40="Y")
         door.wait_for(board.at_prompt, timeout=15)
         door.answer("s")
         self.assert_standings_screen(door)
