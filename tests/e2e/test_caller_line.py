@@ -57,8 +57,8 @@ LOCAL_CALLERS = {
 }
 
 # The sysop's keys as the caller's terminal sends them: F5 (shell), F10 (chat),
-# Home both ways (the help line), Up (five minutes less).
-SYSOP_KEYS = ["\x1b[15~", "\x1b[21~", "\x1bOH", "\x1b[H", "\x1b[A"]
+# Home both ways (the help line), Up (five minutes more), F8 (end the visit).
+SYSOP_KEYS = ["\x1b[15~", "\x1b[21~", "\x1bOH", "\x1b[H", "\x1b[A", "\x1b[19~"]
 
 
 class CallerLineTest(DoorCase, unittest.TestCase):
@@ -122,6 +122,9 @@ class CallerLineTest(DoorCase, unittest.TestCase):
                     else:
                         lines = written.decode("cp437").split("\r\n")
                         self.assertEqual(lines[where - 1], marker, "written back: %r" % lines)
+                        if name == "DOOR.SYS":
+                            # Up gave no five minutes: the hour the BBS allowed, none used.
+                            self.assertEqual(lines[18], "60", "written back: %r" % lines)
 
 
     def test_the_instructions_start_at_row_1_on_a_terminal_whose_clear_keeps_the_cursor(self):
