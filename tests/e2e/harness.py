@@ -212,6 +212,8 @@ class Door:
 
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        # The line's modes before the door can change them (it may run before Popen returns).
+        self.initial_modes = termios.tcgetattr(slave)
 
         def become_session_leader():
             os.setsid()

@@ -40,6 +40,7 @@ class MonthlyTest(DoorCase, unittest.TestCase):
 
         door = self.visit("@2027-01-01 00:10:00 x10")
         door.wait_for("Performing Monthly Hall of Fame Maintenance", row=11, timeout=15)
+        door.wait_for("- One Moment Please -", timeout=5)  # drawn just after: may come in a later read
         self.assertEqual(door.find("- One Moment Please -"), (13, 30))
         self.quit_visit(door)
 

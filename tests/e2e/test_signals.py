@@ -37,13 +37,12 @@ class SignalsTest(DoorCase, unittest.TestCase):
         for number in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=number):
                 door = self.start_local()
-                before = termios.tcgetattr(door.master)
                 door.wait_for(" Want Instructions? ", row=22)
                 door.settle()
                 self.assertFalse(termios.tcgetattr(door.master)[3] & termios.ECHO)  # raw now
                 os.kill(door.pid, number)
                 self.assertEqual(door.wait_exit(10), 0, door.dump())
-                self.assertEqual(termios.tcgetattr(door.master), before)
+                self.assertEqual(termios.tcgetattr(door.master), door.initial_modes)
 
 
 if __name__ == "__main__":
