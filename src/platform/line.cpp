@@ -47,7 +47,9 @@ bool lineReopen() {
 
 void lineSend(std::string_view bytes) {
     if (!installed) return;
-    if (!hangupSignalReceived() && !installed->carrierLost()) installed->send(bytes);
+    // Each driver sends nothing once it knows its carrier is gone; the check after
+    // the send is the one that notices a hang-up.
+    if (!hangupSignalReceived()) installed->send(bytes);
     noteCarrier();
 }
 

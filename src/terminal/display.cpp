@@ -160,14 +160,49 @@ std::string homeAfterClears(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The caller's bytes of the piece of output being made, sent when it is complete.
+std::string pieceBytes;
+int pieceDepth = 0;
+
+void sendNow(std::string_view bytes) {
+    if (bytes.empty()) return;
+    platform::lineSend(bytes);
+    // A hang-up in the middle of a long screen ends the door here, not at the next prompt.
+    checkCarrierEvent();
+}
+
+}  // namespace
+
+void beginOutputPiece() { ++pieceDepth; }
+
+void endOutputPiece() {
+    if (pieceDepth == 0 || --pieceDepth > 0) return;
+    std::string bytes;
+    bytes.swap(pieceBytes);
+    sendNow(bytes);
+}
+
+void dropOutputPiece() {
+    pieceDepth = 0;
+    pieceBytes.clear();
+}
+
 void sendToCaller(std::string_view bytes) {
     if (callerInfo.localMode) return;
     // The terminals callers use today leave the cursor where it was on a clear;
     // the screens are drawn for ANSI.SYS, which homes it.
-    if (bytes.find("\x1b[2J") == std::string_view::npos) platform::lineSend(bytes);
-    else platform::lineSend(homeAfterClears(bytes));
-    // A hang-up in the middle of a long screen ends the door here, not at the next prompt.
-    checkCarrierEvent();
+    std::string homed;
+    if (bytes.find("\x1b[2J") != std::string_view::npos) {
+        homed = homeAfterClears(bytes);
+        bytes = homed;
+    }
+    if (pieceDepth > 0) {
+        pieceBytes.append(bytes);
+        return;
+    }
+    sendNow(bytes);
 }
 
 void writeLocal(std::string_view bytes) {
@@ -183,6 +218,7 @@ std::string plainText(const std::string& text) {
 
 void displayText(const std::string& text, int foreground, int background, int blink, int beep,
                  int row, int column, int newLine, int center, int caseMode, int colorCodes) {
+    OutputPiece piece;
     TerminalState& ts = terminalState;
     const std::string p = convertCase(text, caseMode);
 
@@ -230,9 +266,11 @@ void displayText(const std::string& text, int foreground, int background, int bl
     if (newLine != 0) newLines(1);
 
     if (callerInfo.screenDisplay) platform::consoleSetColors(15, 0);
+    piece.end();
 }
 
 void clearScreen(int& background) {
+    OutputPiece piece;
     if (background >= 8 && background <= 15) background -= 8;
     else if (background >= 16 && background <= 23) background -= 16;
     else if (background >= 24 && background <= 31) background -= 24;
@@ -251,6 +289,7 @@ void clearScreen(int& background) {
         // An ANSI clear wipes the status rows too.
         drawStatusLine();
     }
+    piece.end();
 }
 
 void clearScreen() {
@@ -259,6 +298,7 @@ void clearScreen() {
 }
 
 void newLines(int count) {
+    OutputPiece piece;
     for (int n = 0; n < count; ++n) {
         sendToCaller("\r\n");
         writeLocal("\r\n");
@@ -269,6 +309,7 @@ void newLines(int count) {
         }
     }
     if (count >= 1) terminalState.cursorColumn = 1;
+    piece.end();
 }
 
 }  // namespace kestron

@@ -24,8 +24,31 @@ std::string plainText(const std::string& text);
 // carrier-loss notification is acted on right after), and to the local console
 // when the local display is on.
 void sendToCaller(std::string_view bytes);
+void writeLocal(std::string_view bytes);
 // The bytes with a cursor home after every clear (ESC [2J) not already followed by one.
 std::string homeAfterClears(std::string_view bytes);
-void writeLocal(std::string_view bytes);
+
+// A piece of output (a displayText call, a screen of a file) reaches the caller in
+// one write: sends between begin and end are gathered and go out at the end, with
+// the carrier check after them. Pieces nest; the outermost end sends.
+void beginOutputPiece();
+void endOutputPiece();
+// After an ending thrown inside a piece: what was gathered is not sent.
+void dropOutputPiece();
+
+// One piece for the scope: end() sends it; leaving the scope by an exception drops it.
+struct OutputPiece {
+    OutputPiece() { beginOutputPiece(); }
+    ~OutputPiece() {
+        if (!ended) dropOutputPiece();
+    }
+    void end() {
+        ended = true;
+        endOutputPiece();
+    }
+    OutputPiece(const OutputPiece&) = delete;
+    OutputPiece& operator=(const OutputPiece&) = delete;
+    bool ended = false;
+};
 
 }  // namespace kestron

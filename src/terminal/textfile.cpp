@@ -59,7 +59,9 @@ bool showPaged(const std::vector<std::string>& lines) {
         ++terminalState.cursorRow;
         terminalState.cursorColumn = 1;
         if (++onPage == kPageLines) {
+            endOutputPiece();  // the page goes out before the caller is asked
             std::string answer = pressEnterOrExit();
+            beginOutputPiece();
             if (answer == "E" || answer == "e") return false;
             clearScreen();
             onPage = 0;
@@ -81,6 +83,8 @@ void showTextFile(const std::string& name, int pauseAtEnd, int clearFirst) {
         return;
     }
 
+    // Each screen, with the clearing before it, is one piece of output.
+    OutputPiece screen;
     if (clearFirst == 1) clearScreen();
     else displayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
 
@@ -94,6 +98,7 @@ void showTextFile(const std::string& name, int pauseAtEnd, int clearFirst) {
     }
     if (animated) showAnimated(lines);
     else showPaged(lines);
+    screen.end();
 
     if (pauseAtEnd == 1) pressEnter();
 }

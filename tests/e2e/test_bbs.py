@@ -46,7 +46,8 @@ class BbsTest(DoorCase, unittest.TestCase):
         board.assert_board(door, game, fresh=True)
         self.move_once(door, game)
 
-        door.set_time("@2026-12-21 10:04:50")  # four minutes in the door, not yet idle for five
+        # Three minutes in the door, inside the prompt's own 240-second time-out.
+        door.set_time("@2026-12-21 10:03:10")
         door.answer("q")
         door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
         # The caller's top-players screen: header, titles, and nobody with points.
@@ -72,7 +73,7 @@ class BbsTest(DoorCase, unittest.TestCase):
         self.assertFalse("\u25a0".encode("utf-8") in door.raw)
         self.assertFalse(b"HOME=Help" in door.raw)
 
-        self.expect_door_sys(lines, 56)
+        self.expect_door_sys(lines, 57)
         self.assertEqual(read_records(self.path("KESTRON.USR")),
                          [(b"12", b"JOHN DOE".ljust(30), 0.0, 1, TODAY.encode(), 1)])
 

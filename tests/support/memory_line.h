@@ -3,12 +3,14 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/line.h"
 
 namespace kestron::testing {
 
 struct MemoryLineData {
     std::string sent;
+    std::vector<std::string> writes;   // each call of send, one write to the caller
     std::deque<int> incoming;
     bool carrierLost = false;
     int reopens = 0;
@@ -18,7 +20,9 @@ class MemoryLine : public platform::LineDriver {
 public:
     explicit MemoryLine(std::shared_ptr<MemoryLineData> data) : data_(std::move(data)) {}
     void send(std::string_view bytes) override {
-        if (!data_->carrierLost) data_->sent.append(bytes);
+        if (data_->carrierLost) return;
+        data_->sent.append(bytes);
+        data_->writes.emplace_back(bytes);
     }
     bool dataWaiting() override { return !data_->carrierLost && !data_->incoming.empty(); }
     int readByte() override {
