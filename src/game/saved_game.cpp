@@ -228,7 +228,7 @@ void findSavedGame() {
 
 void keepLoadedGame() {
     if (!gameState.fromSave) return;
-    storeSavedGame(loadedEntry.owner, loadedEntry.date, loadedEntry.fileName);
+    storeSavedGame(visitState.playerKey, loadedEntry.date, loadedEntry.fileName);
     gameState.fromSave = false;
     visitState.loadedGame = false;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <unordered_map>
 
 #include "bbs/caller_info.h"
 #include "bbs/printable_name.h"
@@ -124,28 +125,30 @@ void updateStandings() {
     StandingsContents contents = readStandingsFile();
     const std::string month = currentMonthTag();
 
+    // This board's entries by name: the first of each name is the one kept up to date.
+    std::unordered_map<std::string, size_t> ownEntries;
+    for (size_t k = 0; k < contents.entries.size(); ++k)
+        if (isOwnBoard(contents.entries[k].entryBbs))
+            ownEntries.emplace(matchKey(contents.entries[k].entryName, 25), k);
+
     openPlayerFile();
     const int64_t count = playerRecordCount();
     for (int64_t first = 1; first <= count; first += kPlayerBatch) {
         const auto batch = readPlayerRecords(first, std::min(kPlayerBatch, count - first + 1));
         for (const PlayerRecord& record : batch) {
-            const std::string name = printableName(record.playerName.substr(0, 25));
             if (trimRight(record.playerName).empty() || record.playerName[0] == '\0') continue;
-            const std::string key = matchKey(name, 25);
-            auto match = std::find_if(contents.entries.begin(), contents.entries.end(),
-                                      [&](const StandingsEntry& entry) {
-                                          return matchKey(entry.entryName, 25) == key &&
-                                                 isOwnBoard(entry.entryBbs);
-                                      });
-            if (match != contents.entries.end()) {
+            const std::string name = printableName(record.playerName.substr(0, 25));
+            const auto match = ownEntries.find(matchKey(name, 25));
+            if (match != ownEntries.end()) {
+                StandingsEntry& entry = contents.entries[match->second];
                 // An entry of another month stays as it is, and none is added.
-                if (match->entryDate.substr(0, 2) != month) continue;
-                const std::string before = encodeStandingsEntry(*match);
-                refreshEntry(*match, record);
-                const std::string after = encodeStandingsEntry(*match);
+                if (entry.entryDate.substr(0, 2) != month) continue;
+                const std::string before = encodeStandingsEntry(entry);
+                refreshEntry(entry, record);
+                const std::string after = encodeStandingsEntry(entry);
                 if (after != before) {
-                    match->raw = after;
-                    writeStandingsEntry(match - contents.entries.begin() + 2, *match);
+                    entry.raw = after;
+                    writeStandingsEntry(static_cast<int64_t>(match->second) + 2, entry);
                 }
                 continue;
             }
@@ -154,6 +157,7 @@ void updateStandings() {
             refreshEntry(entry, record);
             appendStandingsEntry(entry);
             entry.raw = encodeStandingsEntry(entry);
+            ownEntries.emplace(matchKey(name, 25), contents.entries.size());
             contents.entries.push_back(std::move(entry));
         }
     }

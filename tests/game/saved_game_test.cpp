@@ -12,6 +12,8 @@
 #include "game/saved_game.h"
 #include "game/saved_game_index.h"
 #include "game/visit.h"
+#include "records/player_file.h"
+#include "records/player_file_io.h"
 #include "game_fixture.h"
 #include "support/nodes.h"
 
@@ -201,6 +203,24 @@ TEST_F(SavedGameTest, LoadedGameIsPutBackOrSavedAgainUnmoved) {
     // A new game is no saved game.
     newGame();
     EXPECT_FALSE(gameState.fromSave);
+}
+
+TEST_F(SavedGameTest, LoadedGameRefusedByTheDailyLimitIsPutBack) {
+    advance(7);
+    const GameState saved = gameState;
+    saveAndExpectEnd();
+    const std::string index = readFile("KESTRON.INX");
+    PlayerRecord record{currentMonthTag(), visitState.playerKey, 50, 3, recordDateToday(), 3};
+    writeFile("KESTRON.USR", encodePlayerRecord(record));
+    visitState.gamesAllowed = 3;
+    setRefusedLoadedGameHook(keepLoadedGame);
+    findSavedGame();
+    ASSERT_TRUE(visitState.loadedGame);
+    testing::typeText(*line, "\r");
+    EXPECT_THROW(lookUpPlayer(), EndVisitRequest);
+    setRefusedLoadedGameHook(nullptr);
+    EXPECT_EQ(readFile("KESTRON.INX"), index);
+    EXPECT_EQ(readFile(splitIndexItems(indexLines().at(0)).at(1)), encodeSaveFile(saved));
 }
 
 TEST_F(SavedGameTest, GarbageInTheIndexIsNeverOpenedAndKeptAsRead) {
