@@ -15,12 +15,12 @@ class BlackoutTest(DoorCase, unittest.TestCase):
 
     def test_refused_at_the_start_minute_and_let_in_a_minute_after_the_end(self):
         door = self.start_bbs(faketime="@2026-12-21 02:00:00")
-        door.wait_for("This Door is Not Available", timeout=15)
+        # The whole screen is drawn once its pause prompt is up.
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
         self.assertEqual(door.find("This Door is Not Available"), (8, 26))
         self.assertEqual(door.text_at(10, 27, 24), "Between  23:00 and 23:59")
         self.assertEqual(door.text_at(11, 27, 24), "         02:00 and 04:30")
         self.assertEqual(door.find("Please Try Again Later"), (16, 28))
-        door.wait_for(" Press (ENTER) to Continue ", row=23)
         door.answer("\r")
         door.wait_for("Thank you for using KESTRON", timeout=15)
         self.assertEqual(door.wait_exit(15), 0)

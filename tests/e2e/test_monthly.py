@@ -39,8 +39,8 @@ class MonthlyTest(DoorCase, unittest.TestCase):
         self.assertEqual(len(read_records(self.path("KESTRON.USR"))), 3)
 
         door = self.visit("@2027-01-01 00:10:00 x10")
-        door.wait_for("Performing Monthly Hall of Fame Maintenance", row=11, timeout=15)
-        door.wait_for("- One Moment Please -", timeout=5)  # drawn just after: may come in a later read
+        door.wait_for("- One Moment Please -", row=13, timeout=15)
+        self.assertEqual(door.find("Performing Monthly Hall of Fame Maintenance"), (11, 19))
         self.assertEqual(door.find("- One Moment Please -"), (13, 30))
         self.quit_visit(door)
 
