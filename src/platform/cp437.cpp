@@ -88,4 +88,40 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+std::string cp437ToUtf8Line(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (char c : bytes) {
+        const uint8_t code = static_cast<uint8_t>(c);
+        if (code < 128) out += c;
+        else appendUtf8(out, cp437ToUnicode(code));
+    }
+    return out;
+}
+
+int utf8ReadByte(Utf8Reader& r, uint8_t byte) {
+    if (r.left > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            r.code = (r.code << 6) | (byte & 0x3F);
+            if (--r.left > 0) return -1;
+            const char32_t c = r.code;
+            const bool overlong = (r.length == 3 && c < 0x800) || (r.length == 4 && c < 0x10000);
+            if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return -1;
+            const int code = unicodeToCp437(c);
+            // The glyphs of the control positions would reach the game as control bytes.
+            return code < 32 || code == 127 ? -1 : code;
+        }
+        r.left = 0;  // the sequence broke off: this byte stands on its own
+    }
+    if (byte < 0x80) return byte;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        r = {static_cast<char32_t>(byte & 0x1F), 1, 2};
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        r = {static_cast<char32_t>(byte & 0x0F), 2, 3};
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        r = {static_cast<char32_t>(byte & 0x07), 3, 4};
+    }
+    return -1;  // a lead byte waits for the rest; a stray byte is dropped
+}
+
 }  // namespace kestron::platform

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <poll.h>
 
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/platform_internal.h"
 
@@ -17,6 +18,18 @@ int sendPatienceMs = 299 * 1000;
 std::unique_ptr<LineDriver> installed;
 bool eventEnabled = false;
 bool eventRaised = false;
+
+// A UTF-8 caller: the door's CP437 is translated on this line only.
+bool utf8Line = false;
+Utf8Reader utf8Reader;
+int decodedByte = -1;  // a translated byte not yet taken
+
+// Takes bytes from the driver until one translates into a CP437 byte or none are left.
+bool translatedWaiting() {
+    while (decodedByte < 0 && installed->dataWaiting())
+        decodedByte = utf8ReadByte(utf8Reader, static_cast<uint8_t>(installed->readByte()));
+    return decodedByte >= 0;
+}
 
 // The event is raised only while enabled; a lost carrier found while disabled is
 // found again at the next check after enabling.
@@ -31,7 +44,19 @@ void lineSetSendPatience(int seconds) { sendPatienceMs = seconds > 0 ? seconds *
 
 int lineSendPatienceMs() { return sendPatienceMs; }
 
-void lineInstall(std::unique_ptr<LineDriver> driver) { installed = std::move(driver); }
+void lineInstall(std::unique_ptr<LineDriver> driver) {
+    installed = std::move(driver);
+    utf8Reader = {};
+    decodedByte = -1;
+}
+
+void lineSetUtf8(bool utf8) {
+    utf8Line = utf8;
+    utf8Reader = {};
+    decodedByte = -1;
+}
+
+bool lineUtf8() { return utf8Line; }
 
 void lineClose() {
     installed.reset();
@@ -49,13 +74,15 @@ void lineSend(std::string_view bytes) {
     if (!installed) return;
     // Each driver sends nothing once it knows its carrier is gone; the check after
     // the send is the one that notices a hang-up.
-    if (!hangupSignalReceived()) installed->send(bytes);
+    if (!hangupSignalReceived())
+        installed->send(utf8Line ? std::string_view(cp437ToUtf8Line(bytes)) : bytes);
     noteCarrier();
 }
 
 bool lineDataWaiting() {
     if (!installed) return false;
-    const bool waiting = !hangupSignalReceived() && installed->dataWaiting();
+    const bool waiting =
+        !hangupSignalReceived() && (utf8Line ? translatedWaiting() : installed->dataWaiting());
     noteCarrier();
     return waiting;
 }
@@ -63,7 +90,13 @@ bool lineDataWaiting() {
 int lineReadByte() {
     if (!installed) return 0;
     int byte = 0;
-    if (!hangupSignalReceived()) byte = installed->readByte();
+    if (hangupSignalReceived()) {
+    } else if (!utf8Line) {
+        byte = installed->readByte();
+    } else if (translatedWaiting()) {
+        byte = decodedByte;
+        decodedByte = -1;
+    }
     noteCarrier();
     return byte;
 }
@@ -74,6 +107,8 @@ bool lineCarrierLost() {
 }
 
 void lineFlushInput() {
+    utf8Reader = {};
+    decodedByte = -1;
     if (installed) installed->flushInput();
 }
 
@@ -92,7 +127,8 @@ void waitForInput(int maxMilliseconds) {
     consoleFlush();
     if (hangupSignalReceived()) return;
     if (keyboardBuffered()) return;
-    if (installed && (installed->carrierLost() || installed->dataWaiting())) return;
+    if (installed && (installed->carrierLost() || decodedByte >= 0 || installed->dataWaiting()))
+        return;
     if (maxMilliseconds <= 0) return;
 
     pollfd fds[3];

@@ -1,5 +1,5 @@
 // The caller's line: the BBS's connection on standard input/output, a serial
-// device, and (later) a socket, behind one set of operations.
+// device, or a socket, behind one set of operations.
 #pragma once
 #include <memory>
 #include <string>
@@ -24,7 +24,17 @@ bool lineOpenStdio();
 // Opens COM n: /dev/ttyS(n-1), or the device named by KESTRON_COMn. False when it fails.
 bool lineOpenDevice(int comPort);
 std::string lineDevicePath(int comPort);  // the device COM n names
-// Installs a driver directly (sockets later; tests).
+// True when fd is an open, connected stream socket of this process (asked of the
+// kernel: a number in a drop file proves nothing by itself).
+bool descriptorIsSocket(int fd);
+// Takes an inherited socket as the line; telnet: the BBS's telnet connection
+// (negotiation answered, commands taken out, 255 doubled). The BBS keeps the
+// socket: the door never closes it. False when fd is no connected socket.
+bool lineOpenSocket(int fd, bool telnet);
+// Connects to the port the BBS listens on for the door (raw bytes, no telnet).
+// host empty: the loopback address. On failure false, and error says why.
+bool lineConnect(const std::string& host, int port, std::string& error);
+// Installs a driver directly (tests).
 void lineInstall(std::unique_ptr<LineDriver> driver);
 void lineClose();
 bool lineIsOpen();
@@ -43,6 +53,11 @@ bool lineDataWaiting();
 int lineReadByte();
 bool lineCarrierLost();   // false when no line is open
 void lineFlushInput();
+
+// A UTF-8 caller: what the door sends in CP437 reaches the caller in UTF-8 and what
+// the caller types comes back as CP437. Off (CP437 both ways) until set.
+void lineSetUtf8(bool utf8);
+bool lineUtf8();
 
 // The carrier-loss notification: raised while sending or checking for data when
 // the carrier is found gone (and by SIGHUP/SIGTERM), only while enabled.

@@ -1,0 +1,175 @@
+// The caller on a socket: one the BBS hands over (its telnet connection), or one
+// the door opens to a port the BBS listens on for it (raw bytes).
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/line.h"
+#include "platform/line_io.h"
+#include "platform/platform_internal.h"
+#include "platform/telnet.h"
+
+namespace kestron::platform {
+
+namespace {
+
+constexpr int kConnectWaitMs = 10000;
+
+class SocketLine : public LineDriver {
+public:
+    SocketLine(int fd, bool telnet, bool owned) : fd_(fd), telnet_(telnet), owned_(owned) {
+        // Not for the sysop's shell or anything else the door starts.
+        fcntl(fd_, F_SETFD, fcntl(fd_, F_GETFD) | FD_CLOEXEC);
+        if (telnet_) transmit(telnetOpening(telnetState_));
+    }
+    ~SocketLine() override {
+        if (owned_) ::close(fd_);
+    }
+
+    void send(std::string_view bytes) override {
+        if (lost_) return;
+        if (telnet_) transmit(telnetEscape(bytes));
+        else transmit(bytes);
+    }
+    bool dataWaiting() override {
+        fill();
+        return !lost_ && !received_.empty();
+    }
+    int readByte() override {
+        if (!dataWaiting()) return 0;
+        return received_.take();
+    }
+    bool carrierLost() override {
+        if (!lost_ && received_.empty()) fill();
+        return lost_;
+    }
+    void flushInput() override {
+        // What is waiting now, in bounded rounds: a flooding caller cannot keep it going.
+        for (int round = 0; round < 16 && !lost_; ++round) {
+            fill();
+            const bool full = received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit;
+            received_.clear();
+            if (!full) break;
+        }
+    }
+    int descriptor() const override { return lost_ ? -1 : fd_; }
+
+private:
+    void transmit(std::string_view bytes) {
+        if (lost_ || bytes.empty()) return;
+        if (writeAllBounded(fd_, bytes, nullptr, nullptr) != IoResult::Ok) lost_ = true;
+    }
+    // Reads what is waiting; on a telnet line only the data bytes reach the door,
+    // and the answers to the caller's negotiation go out at once.
+    void fill() {
+        if (lost_) return;
+        if (received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit) return;
+        if (!telnet_) {
+            if (received_.fill(fd_, true) != IoResult::Ok) lost_ = true;
+            return;
+        }
+        ReceiveBuffer raw;
+        const IoResult result = raw.fill(fd_, true);
+        std::string replies;
+        if (received_.position >= ReceiveBuffer::kLimit) {
+            received_.bytes.erase(0, received_.position);
+            received_.position = 0;
+        }
+        telnetReceive(telnetState_, raw.bytes, received_.bytes, replies);
+        transmit(replies);
+        if (result != IoResult::Ok) lost_ = true;
+    }
+
+    int fd_;
+    bool telnet_;
+    bool owned_;
+    TelnetState telnetState_;
+    ReceiveBuffer received_;
+    bool lost_ = false;
+};
+
+// A connect that gives up after a while instead of hanging the node.
+int connectBounded(const addrinfo& address, std::string& error) {
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                          address.ai_protocol);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    int result = connect(fd, address.ai_addr, address.ai_addrlen);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = poll(&p, 1, kConnectWaitMs);
+        } while (ready < 0 && errno == EINTR);
+        int code = ETIMEDOUT;
+        socklen_t length = sizeof code;
+        if (ready > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
+        result = code == 0 ? 0 : -1;
+        errno = code;
+    }
+    if (result != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    // Blocking again: the line's writes wait for room in their own bounded way.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+bool descriptorIsSocket(int fd) {
+    if (fd < 0) return false;
+    struct stat status{};
+    if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof peer;
+    return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+}
+
+bool lineOpenSocket(int fd, bool telnet) {
+    if (!descriptorIsSocket(fd)) return false;
+    lineInstall(nullptr);
+    lineInstall(std::make_unique<SocketLine>(fd, telnet, false));
+    consoleLineIsDevice();  // the caller is elsewhere: a terminal on standard output is the sysop's
+    return true;
+}
+
+bool lineConnect(const std::string& host, int port, std::string& error) {
+    if (port < 1 || port > 65535) {
+        error = "port " + std::to_string(port) + " is out of range";
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int status = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints,
+                                   &found);
+    if (status != 0) {
+        error = gai_strerror(status);
+        return false;
+    }
+    int fd = -1;
+    for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = connectBounded(*a, error);
+    freeaddrinfo(found);
+    if (fd < 0) return false;
+    lineInstall(nullptr);
+    lineInstall(std::make_unique<SocketLine>(fd, false, true));
+    consoleLineIsDevice();
+    return true;
+}
+
+}  // namespace kestron::platform
