@@ -28,6 +28,10 @@ struct CallerInfo {
     int nodeNumber = 0;
     bool errorCorrecting = false;
     std::string errorCorrectionText;
+    // DOOR32.SYS: comm type (0 local, 1 serial, 2 telnet) and the handle as given.
+    int commType = 0;
+    int commHandle = 0;
+    std::string commHandleText;
 
     // Terminal
     bool colorAllowed = false;
@@ -37,9 +41,14 @@ struct CallerInfo {
     std::string expertMode;
     int defaultColor = 0;
     std::string ansiNgText;
+    int emulation = 0;  // DOOR32.SYS: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics
+    // The caller's character set: chosen by a switch, else detected.
+    enum class CharacterSet { Unknown, Cp437, Utf8 };
+    CharacterSet characterSet = CharacterSet::Unknown;
 
     // Caller identity
     std::string userName, firstName, lastName, aliasName;
+    std::string realName;  // DOOR32.SYS: kept, never shown (the door uses the alias)
     std::string city, homePhone, dataPhone;
     std::string password;  // written back into the drop file only; never shown or logged
     std::string birthDate;

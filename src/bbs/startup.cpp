@@ -1,5 +1,7 @@
 #include "bbs/startup.h"
 
+#include <optional>
+
 #include "bbs/caller_info.h"
 #include "bbs/ending.h"
 #include "bbs/getsys/getsys.h"
@@ -73,6 +75,31 @@ std::string expandReferences(std::string path) {
     return path;
 }
 
+// The drop-file path of configuration line 1 as the door opens it.
+std::string dropPathOf(const std::string& line) {
+    // DOS habits: a backslash in the drop-file path separates directories.
+    std::string path = expandReferences(trimBlanks(line));
+    for (char& ch : path)
+        if (ch == '\\') ch = '/';
+    return path;
+}
+
+// When the configuration names a DOOR32.SYS: the number on its line 2, read ahead
+// because it decides whose the terminal is before anything is drawn. A file that
+// cannot be read gives -1 (the reader reports it in its turn).
+std::optional<int> door32HandleAhead(const std::string& configurationPath) {
+    if (!platform::fileExists(configurationPath)) return std::nullopt;
+    const std::vector<std::string> lines =
+        splitLines(platform::fileReadAll(configurationPath, kConfigurationLocation));
+    if (lines.empty()) return std::nullopt;
+    const std::string dropPath = dropPathOf(lines[0]);
+    if (!endsWith(upperCase(dropPath), "DOOR32.SYS")) return std::nullopt;
+    const std::string found = platform::fileResolveCase(dropPath);
+    if (found.empty() || !platform::fileExists(found)) return -1;
+    const std::vector<std::string> door32 = splitLines(platform::fileReadAll(found, kDoor32SysReader));
+    return door32.size() < 2 ? -1 : toInt(numberValue(door32[1]));
+}
+
 void setLocalModeValues() {
     CallerInfo& c = callerInfo;
     c.userName = "SysOp";
@@ -135,7 +162,7 @@ void logStartUpError(const std::string& message) {
     logStartUpError("Configuration error! Line 1 of " + configurationPath + " names '" +
                     dropFileOpenPath +
                     "', which is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, "
-                    "USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+                    "USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS");
     platform::consoleBeep();
     localText("\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
               "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
@@ -184,6 +211,8 @@ void runReader(std::vector<std::string>& lines, std::size_t& next, const std::st
         readGtUserBbs();
     } else if (endsWith(name, "TRIBBS.SYS")) {
         readTriBbsSys();
+    } else if (endsWith(name, "DOOR32.SYS")) {
+        readDoor32Sys();
     } else {
         unknownDropFile(configurationPath);
     }
@@ -200,10 +229,7 @@ void readConfigurationAndDropFile(const std::string& path) {
                                " of its first 4 lines");
 
     CallerInfo& c = callerInfo;
-    // DOS habits: a backslash in the drop-file path separates directories.
-    std::string dropPath = expandReferences(trimBlanks(lines[0]));
-    for (char& ch : dropPath)
-        if (ch == '\\') ch = '/';
+    const std::string dropPath = dropPathOf(lines[0]);
     dropFileOpenPath = dropPath;
     c.dropFilePath = upperCase(dropPath);
     c.bbsName = trimBlanks(lines[1]);
@@ -218,20 +244,7 @@ void readConfigurationAndDropFile(const std::string& path) {
 }
 
 void openLine() {
-    CallerInfo& c = callerInfo;
-    const bool opened = lineChoice.kind == LineKind::Stdio ? platform::lineOpenStdio()
-                                                           : platform::lineOpenDevice(c.comPort);
-    if (!opened) {
-        // Without the caller's line the door can only give the node back.
-        std::string message = c.useFossil ? std::string("Fossil driver not initialized!")
-                                          : "Unable to open COM" + std::to_string(c.comPort) + "!";
-        logStartUpError(message + (c.useFossil ? std::string(" (standard input/output unusable)")
-                                               : " (" + platform::lineDevicePath(c.comPort) + ")"));
-        int column = message.size() < 78 ? static_cast<int>(80 - message.size()) / 2 : 1;
-        localTextAt(10, column, message, 12, 0, true);
-        localWait(5, false);
-        throw ExitRequest{"N"};
-    }
+    openCallerLine();
     platform::lineEnableCarrierEvent(true);
 }
 
@@ -262,10 +275,13 @@ void startUp(const std::vector<std::string>& arguments) {
     terminalState.cursorRow = 1;
     terminalState.cursorColumn = 1;
 
-    commandLine = joinArguments(arguments);
+    commandLine = joinArguments(takeLineSwitches(arguments));
     const std::string configurationPath = pathWordOf(commandLine);
     applySwitches(switchesOf(commandLine));
-    lineChoice = chooseLine(startedLocal(), c.useFossil);
+    const bool local = startedLocal();
+    lineChoice = chooseLine(local, c.useFossil, lineSwitches.connect,
+                            local ? std::nullopt : door32HandleAhead(configurationPath));
+    if (lineChoice.kind == LineKind::Stdio) c.useFossil = true;  // DOOR32.SYS without a socket implies /FD
     platform::logSetStdioIsCallers(lineChoice.kind == LineKind::Stdio);
     platform::consoleTerminalIsSysops(lineChoice.sysopTerminal);
 

@@ -19,7 +19,8 @@ const std::vector<SubCommand>& subCommands() {
 
 std::string usageText() {
     std::string text =
-        "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%]   play the door for the caller of a BBS\n"
+        "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%] [--connect [HOST:]PORT] [--utf8 | --cp437]\n"
+        "                                                 play the door for the caller of a BBS\n"
         "       kestron CONFIG-FILE LOCAL                 play at this terminal, as the sysop\n";
     if (!subCommands().empty()) text += "       kestron COMMAND [ARGUMENTS]\n";
     text +=
@@ -29,6 +30,9 @@ std::string usageText() {
         "  /FD          the caller is on standard input/output (the BBS's connection)\n"
         "               without it the door opens COM n itself (/dev/ttyS<n-1> or $KESTRON_COMn)\n"
         "  /N, /%IRQ%   the interrupt line (read and kept, unused on this system)\n"
+        "  --connect [HOST:]PORT  the caller is on a TCP port the BBS listens on (loopback\n"
+        "               unless HOST is given); a DOOR32.SYS socket needs no switch\n"
+        "  --utf8, --cp437  the caller's character set (otherwise asked of the terminal)\n"
         "  LOCAL        no drop file: the sysop plays at this terminal\n";
     if (!subCommands().empty()) {
         text += "\nCommands:\n";

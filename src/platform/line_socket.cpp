@@ -11,7 +11,6 @@
 
 #include "platform/line.h"
 #include "platform/line_io.h"
-#include "platform/platform_internal.h"
 #include "platform/telnet.h"
 
 namespace kestron::platform {
@@ -142,7 +141,6 @@ bool lineOpenSocket(int fd, bool telnet) {
     if (!descriptorIsSocket(fd)) return false;
     lineInstall(nullptr);
     lineInstall(std::make_unique<SocketLine>(fd, telnet, false));
-    consoleLineIsDevice();  // the caller is elsewhere: a terminal on standard output is the sysop's
     return true;
 }
 
@@ -168,7 +166,6 @@ bool lineConnect(const std::string& host, int port, std::string& error) {
     if (fd < 0) return false;
     lineInstall(nullptr);
     lineInstall(std::make_unique<SocketLine>(fd, false, true));
-    consoleLineIsDevice();
     return true;
 }
 

@@ -210,6 +210,14 @@ class Door:
         if env:
             child_env.update(env)
 
+        self._stderr = open(self.stderr_path, "wb")
+        self.started = time.monotonic()
+        self._launch(list(prefix or []) + [binary or binary_path()] + self.args, child_env)
+        self.pid = self.proc.pid
+
+    def _launch(self, command, child_env):
+        """Starts the door with a pty as its standard input/output; self.master is
+        the harness's end."""
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         # The line's modes before the door can change them (it may run before Popen returns).
@@ -219,16 +227,16 @@ class Door:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self._stderr = open(self.stderr_path, "wb")
-        self.started = time.monotonic()
-        self.proc = subprocess.Popen(list(prefix or []) + [binary or binary_path()] + self.args,
-                                     cwd=workdir,
+        self.proc = subprocess.Popen(command, cwd=self.workdir,
                                      stdin=slave, stdout=slave, stderr=self._stderr,
                                      env=child_env, preexec_fn=become_session_leader,
                                      close_fds=True)
         os.close(slave)
         self.master = master
-        self.pid = self.proc.pid
+
+    def caller_uses_utf8(self):
+        """The caller's terminal takes UTF-8 (and so answers the door's probe that way)."""
+        self._decode = codecs.getincrementaldecoder("utf-8")("replace").decode
 
     # -- output ------------------------------------------------------------
 
@@ -531,6 +539,128 @@ class SystemLog:
 
 
 # ---------------------------------------------------------------------------
+# The caller on a socket: one the BBS hands the door (DOOR32.SYS line 2), or a
+# connection the door makes back to a port the BBS listens on (--connect).
+
+IAC, SB, SE = 255, 250, 240
+WILL, WONT, DO, DONT = 251, 252, 253, 254
+
+
+class TelnetClient:
+    """The caller's telnet side: takes commands out of what arrives, keeps them in
+    `commands`, agrees to binary, suppress-go-ahead and the door's echo."""
+
+    def __init__(self, answer):
+        self._answer = answer
+        self._state = "data"
+        self._verb = 0
+        self.commands = []
+
+    def feed(self, data):
+        out = bytearray()
+        for byte in data:
+            if self._state == "data":
+                if byte == IAC:
+                    self._state = "iac"
+                else:
+                    out.append(byte)
+            elif self._state == "iac":
+                if byte == IAC:
+                    out.append(byte)
+                    self._state = "data"
+                elif byte in (WILL, WONT, DO, DONT):
+                    self._verb, self._state = byte, "option"
+                elif byte == SB:
+                    self._state = "sub"
+                else:
+                    self.commands.append((byte, None))
+                    self._state = "data"
+            elif self._state == "option":
+                self.commands.append((self._verb, byte))
+                if self._verb == WILL:
+                    self._answer(bytes([IAC, DO if byte in (0, 1, 3) else DONT, byte]))
+                elif self._verb == DO:
+                    self._answer(bytes([IAC, WILL if byte in (0, 3) else WONT, byte]))
+                self._state = "data"
+            elif self._state == "sub":
+                if byte == IAC:
+                    self._state = "subiac"
+            elif self._state == "subiac":
+                self._state = "data" if byte == SE else "sub"
+        return bytes(out)
+
+
+class SocketDoor(Door):
+    """The door with the caller on a socket. pair: (door's end, caller's end) of
+    a socket pair, the door's end kept open in the door under the same number;
+    listener: a listening socket the door connects to. Standard input/output is /dev/null, as from a BBS
+    that hands over a socket."""
+
+    def __init__(self, workdir, args, pair=None, listener=None, telnet=False, **options):
+        self._pair = pair
+        self._listener = listener
+        self.telnet = TelnetClient(self.send_raw) if telnet else None
+        super().__init__(workdir, args, **options)
+        decode = self._decode
+        if self.telnet:
+            self._decode = lambda data: decode(self.telnet.feed(data))
+
+    def caller_uses_utf8(self):
+        super().caller_uses_utf8()
+        if self.telnet:
+            decode = self._decode
+            self._decode = lambda data: decode(self.telnet.feed(data))
+
+    def _launch(self, command, child_env):
+        keep = [self._pair[0].fileno()] if self._pair else []
+        self.proc = subprocess.Popen(command, cwd=self.workdir, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self._stderr,
+                                     env=child_env, start_new_session=True, pass_fds=keep)
+        if self._pair:
+            self._pair[0].close()  # the door has its copy
+            self.master = self._pair[1].detach()
+        else:
+            self._listener.settimeout(10)
+            connection, _ = self._listener.accept()
+            self.master = connection.detach()
+
+    def send_raw(self, data):
+        """Bytes as they are: telnet commands of the caller's own."""
+        if self.master is not None:
+            try:
+                os.write(self.master, data)
+            except OSError:
+                pass
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        if self.telnet:
+            data = data.replace(b"\xff", b"\xff\xff")
+        self.send_raw(data)
+
+
+def socket_pair():
+    """(door's end, caller's end): the door's end is inheritable."""
+    door_end, caller_end = socket.socketpair()
+    door_end.set_inheritable(True)
+    return door_end, caller_end
+
+
+def loopback_listener():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    return listener
+
+
+def door32_sys_lines(comm_type=2, handle="-1", name="Johnny", real_name="John Smith",
+                     minutes="60", emulation="1", node="1", bbs="Synchronet 3.20"):
+    return [str(comm_type), str(handle), "38400", bbs, "14", real_name, name, "50",
+            str(minutes), str(emulation), str(node)]
+
+
+# ---------------------------------------------------------------------------
 # Files the door reads.
 
 DEFAULT_DEDUCTIONS = [50, 100, 300, 1000, 2000, 3000, 5000, 7000, 9000, 10000, 15000]
@@ -685,6 +815,11 @@ class DoorCase:
 
     def start_local(self, faketime="@2026-12-21 10:00:00", **options):
         return self.start(["KESTRON.CFG", "LOCAL"], local=True, faketime=faketime, **options)
+
+    def start_socket(self, args, faketime="@2026-12-21 10:00:00", **options):
+        door = SocketDoor(self.dir, args, faketime=faketime, **options)
+        self.doors.append(door)
+        return door
 
     def start_bbs(self, faketime="@2026-12-21 10:00:00", **options):
         return self.start([self.path("KESTRON.CFG"), "/FD"], local=False,

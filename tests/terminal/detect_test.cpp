@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <memory>
 
 #include "output_fixture.h"
@@ -41,6 +43,7 @@ protected:
 
 TEST_F(TerminalDetection, PromptReplyIsDetectedAndConsumed) {
     callerInfo.ansiActive = false;
+    callerInfo.characterSet = CallerInfo::CharacterSet::Cp437;  // chosen: no second question
     auto caller = installAnswering(1, "\x1b[24;80R");
     typeText(*caller, "stale");
     detectTerminal();
@@ -51,6 +54,7 @@ TEST_F(TerminalDetection, PromptReplyIsDetectedAndConsumed) {
 
 TEST_F(TerminalDetection, LateReplyIsAskedForAgain) {
     callerInfo.ansiActive = false;
+    callerInfo.characterSet = CallerInfo::CharacterSet::Cp437;
     auto caller = installAnswering(2, "\x1b[1;1R");
     detectTerminal();
     EXPECT_TRUE(callerInfo.ansiActive);
@@ -63,6 +67,7 @@ TEST_F(TerminalDetection, BytesWithoutBracketAreNoAnsi) {
     auto caller = installAnswering(1, "6n");
     detectTerminal();
     EXPECT_FALSE(callerInfo.ansiActive);
+    EXPECT_EQ(callerInfo.characterSet, CallerInfo::CharacterSet::Cp437);  // not asked: CP437
     EXPECT_EQ(caller->sent, bytes("ESC[6nESC[6n"));
     EXPECT_TRUE(caller->incoming.empty());
 }
@@ -91,6 +96,84 @@ TEST_F(TerminalDetection, LocalModeIsAnsiWithoutAsking) {
     detectTerminal();
     EXPECT_TRUE(callerInfo.ansiActive);
     EXPECT_EQ(line->sent, "");
+}
+
+// A terminal that keeps its cursor and its cells: UTF-8 terminals take a
+// multi-byte character as one cell, CP437 ones every byte as a cell.
+class CursorTerminal : public MemoryLine {
+public:
+    CursorTerminal(std::shared_ptr<MemoryLineData> data, bool utf8, int row, int column)
+        : MemoryLine(data), data_(std::move(data)), utf8_(utf8), row_(row), column_(column) {}
+    void send(std::string_view bytes) override {
+        MemoryLine::send(bytes);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (c == 27 && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                size_t end = i + 2;
+                while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+                const std::string args(bytes.substr(i + 2, end - i - 2));
+                if (bytes[end] == 'n') {
+                    typeText(*data_, "\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "R");
+                } else if (bytes[end] == 'H') {
+                    row_ = std::stoi(args);
+                    column_ = std::stoi(args.substr(args.find(';') + 1));
+                }
+                i = end;
+            } else if (c == '\r') {
+                column_ = 1;
+            } else if (!(utf8_ && c >= 0x80 && c < 0xC0)) {
+                cells[{row_, column_++}] = c == ' ' ? ' ' : '#';
+            }
+        }
+    }
+    int row() const { return row_; }
+    int column() const { return column_; }
+    std::map<std::pair<int, int>, char> cells;
+
+private:
+    std::shared_ptr<MemoryLineData> data_;
+    bool utf8_;
+    int row_, column_;
+};
+
+TEST_F(TerminalDetection, Utf8IsToldByHowFarTheCursorMoves) {
+    using CharacterSet = CallerInfo::CharacterSet;
+    struct Case {
+        bool utf8Terminal;
+        int column;
+        CharacterSet chosen, expected;
+    };
+    const Case cases[] = {
+        {true, 10, CharacterSet::Unknown, CharacterSet::Utf8},
+        {false, 10, CharacterSet::Unknown, CharacterSet::Cp437},
+        {true, 80, CharacterSet::Unknown, CharacterSet::Utf8},  // at the edge: probed at column 1
+        {false, 80, CharacterSet::Unknown, CharacterSet::Cp437},
+        {false, 10, CharacterSet::Utf8, CharacterSet::Utf8},    // --utf8: never asked
+        {true, 10, CharacterSet::Cp437, CharacterSet::Cp437},   // --cp437
+    };
+    for (const Case& c : cases) {
+        callerInfo.ansiActive = false;
+        callerInfo.characterSet = c.chosen;
+        auto data = std::make_shared<MemoryLineData>();
+        auto terminal = std::make_unique<CursorTerminal>(data, c.utf8Terminal, 5, c.column);
+        CursorTerminal& screen = *terminal;
+        platform::lineInstall(std::move(terminal));
+        detectTerminal();
+        const std::string what = std::string(c.utf8Terminal ? "UTF-8" : "CP437") + " terminal at column " +
+                                 std::to_string(c.column);
+        EXPECT_TRUE(callerInfo.ansiActive) << what;
+        EXPECT_EQ(callerInfo.characterSet, c.expected) << what;
+        EXPECT_EQ(platform::lineUtf8(), c.expected == CharacterSet::Utf8) << what;
+        // Nothing left on the screen, the cursor where it was, no reply left as keys.
+        for (const auto& [cell, shown] : screen.cells) EXPECT_EQ(shown, ' ') << what;
+        EXPECT_EQ(screen.row(), 5) << what;
+        EXPECT_EQ(screen.column(), c.column) << what;
+        EXPECT_TRUE(data->incoming.empty()) << what;
+        if (c.chosen != CharacterSet::Unknown) {
+            EXPECT_EQ(data->sent, bytes("ESC[6n")) << what;
+        }
+        platform::lineSetUtf8(false);
+    }
 }
 
 }  // namespace

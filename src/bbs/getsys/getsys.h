@@ -39,6 +39,10 @@ constexpr int kPcboardReader = 50;
 constexpr int kTriBbsReader = 73;
 constexpr int kUserInfoReader = 75;
 constexpr int kSfDoorsReader = 120;
+constexpr int kDoor32SysReader = 32;
+
+// dropFileType of DOOR32.SYS, beside the Parts' 1 to 10.
+constexpr int kDoor32SysType = 11;
 
 // One reader per format; each sets dropFileType, reads the drop file, fills callerInfo.
 void readDoorSys();
@@ -52,6 +56,7 @@ void readGtUserBbs();
 void readTriBbsSys();
 void readPcboardSys();
 void readUsersSys();
+void readDoor32Sys();
 
 bool endsWith(std::string_view text, std::string_view tail);
 

@@ -48,6 +48,7 @@ bool writeDropFile() {
     case 5:
     case 9: return true;  // nothing to write back
     case 10: writeTriBbsSys(); return true;
+    case kDoor32SysType: return true;  // BBSes do not read DOOR32.SYS back
     default: return false;
     }
 }

@@ -1,0 +1,207 @@
+// DOOR32.SYS as the BBSes write it, and the caller's line it leads to.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "bbs/caller_info.h"
+#include "bbs/ending.h"
+#include "bbs/exit.h"
+#include "bbs/line_choice.h"
+#include "bbs_fixture.h"
+#include "platform/line.h"
+
+namespace kestron::testing {
+namespace {
+
+using namespace std::string_literals;
+
+std::string waitingBytes(int fd, int ms) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        char buf[512];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+        ms = 50;
+    }
+    return got;
+}
+
+class Door32Test : public BbsTest {
+protected:
+    void TearDown() override {
+        platform::lineClose();
+        for (int fd : pair_)
+            if (fd >= 0) close(fd);
+        BbsTest::TearDown();
+    }
+    void writeConfiguration(const std::string& dropName) {
+        writeBytes(dir_ / "kestron.cfg", (dir_ / dropName).string() + "\r\nThe Dice Palace\r\nSam\r\nSysop\r\nG1\r\n");
+    }
+    void start(const std::vector<std::string>& arguments) {
+        callerInfo = CallerInfo{};
+        callerInfo.doorName = "KESTRON";
+        startUp(arguments);
+    }
+    // A connected pair: the door's end goes into line 2.
+    int doorEnd() {
+        if (pair_[0] < 0) socketpair(AF_UNIX, SOCK_STREAM, 0, pair_);
+        return pair_[0];
+    }
+    int callerEnd() const { return pair_[1]; }
+    int pair_[2] = {-1, -1};
+};
+
+TEST_F(Door32Test, EveryWriterStyleIsRead) {
+    struct Case {
+        const char* style;
+        const char* name;
+        std::string bytes;
+        std::string userName, realName, bbs;
+        int minutes, node, emulation;
+        bool colour;
+    };
+    const Case cases[] = {
+        {"telnet socket", "DOOR32.SYS",
+         "2\r\n7\r\n38400\r\nSynchronet 3.20\r\n14\r\nJohn Smith\r\nJohnny\r\n50\r\n45\r\n1\r\n3\r\n",
+         "Johnny", "John Smith", "Synchronet 3.20", 45, 3, 1, true},
+        {"lower-case name, LF line ends", "door32.sys",
+         "2\n-1\n115200\nMystic BBS 1.12\n3\nAnn Lee\nAnnie\n20\n30\n1\n2\n",
+         "Annie", "Ann Lee", "Mystic BBS 1.12", 30, 2, 1, true},
+        {"seconds on line 9, board name on line 4", "DOOR32.SYS",
+         "0\r\n0\r\n0\r\nThe Dice Palace\r\n2\r\nBo Diddley\r\nBo\r\n10\r\n3600\r\n0\r\n1\r\n",
+         "Bo", "Bo Diddley", "The Dice Palace", 60, 1, 0, false},
+        {"short file, no alias", "DOOR32.SYS", "2\r\n-1\r\n9600\r\nWWIV\r\n5\r\nCy Young\r\n",
+         "Cy Young", "Cy Young", "WWIV", 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove(dir_ / "DOOR32.SYS", ignored);
+        fs::remove(dir_ / "door32.sys", ignored);
+        writeBytes(dir_ / c.name, c.bytes);
+        dropFileOpenPath = (dir_ / "DOOR32.SYS").string();
+        callerInfo = CallerInfo{};
+        readDoor32Sys();
+        const CallerInfo& ci = callerInfo;
+        EXPECT_EQ(ci.dropFileType, kDoor32SysType) << c.style;
+        EXPECT_EQ(ci.userName, c.userName) << c.style;
+        EXPECT_EQ(ci.realName, c.realName) << c.style;
+        EXPECT_EQ(ci.dropBbsName, c.bbs) << c.style;
+        EXPECT_EQ(ci.minutesLeft, c.minutes) << c.style;
+        EXPECT_EQ(ci.nodeNumber, c.node) << c.style;
+        EXPECT_EQ(ci.emulation, c.emulation) << c.style;
+        EXPECT_EQ(ci.colorAllowed, c.colour) << c.style;
+        EXPECT_TRUE(ci.screenDisplay) << c.style;
+        EXPECT_EQ(ci.logonTime.size(), 5u) << c.style;  // HH:MM of the clock
+    }
+    EXPECT_EQ(callerInfo.commHandleText, "-1");
+    EXPECT_EQ(callerInfo.commHandle, -1);
+    EXPECT_EQ(callerInfo.securityLevel, 0);  // the missing lines give empty text and 0
+    EXPECT_EQ(callerInfo.timesOn, 0);
+}
+
+TEST_F(Door32Test, TelnetSocketOnLineTwoIsTheLineAndTheFileIsNotWrittenBack) {
+    const int fd = doorEnd();
+    const std::string bytes = "2\r\n" + std::to_string(fd) +
+                              "\r\n38400\r\nSynchronet\r\n14\r\nJohn Smith\r\nJohnny\r\n50\r\n45\r\n1\r\n3\r\n";
+    writeBytes(dir_ / "door32.sys", bytes);
+    writeConfiguration("DOOR32.SYS");
+    start({"kestron.cfg"});
+    EXPECT_FALSE(callerInfo.localMode);
+    EXPECT_FALSE(callerInfo.useFossil);
+    ASSERT_TRUE(platform::lineIsOpen());
+    EXPECT_EQ(waitingBytes(callerEnd(), 1000).substr(0, 3), "\xff\xfb\x00"s);  // IAC WILL BINARY first
+    platform::lineSend("\xff");
+    EXPECT_EQ(waitingBytes(callerEnd(), 1000), "\xff\xff");
+
+    callerInfo.minutesLeftNow = 30;
+    EXPECT_EQ(exitDoor("Y"), 0);
+    EXPECT_EQ(readBytes(dir_ / "door32.sys"), bytes);
+    EXPECT_EQ(wholeScreen().find("Error writing"), std::string::npos);
+}
+
+TEST_F(Door32Test, SocketUnderCommTypeZeroIsRaw) {
+    const int fd = doorEnd();
+    writeBytes(dir_ / "DOOR32.SYS", "0\r\n" + std::to_string(fd) + "\r\n0\r\nBBS\r\n1\r\nA\r\nB\r\n10\r\n30\r\n1\r\n1\r\n");
+    writeConfiguration("DOOR32.SYS");
+    start({"kestron.cfg"});
+    ASSERT_TRUE(platform::lineIsOpen());
+    platform::lineSend("\xff");
+    EXPECT_EQ(waitingBytes(callerEnd(), 1000), "\xff");  // no negotiation, nothing doubled
+}
+
+TEST_F(Door32Test, ConnectBackSwitch) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    copyFixture("doorsys");  // COM2: a serial port, not opened when the BBS listens for the door
+    writeConfiguration("doorsys/DOOR.SYS");
+    // "localhost" holds LOCAL: it must not turn the visit into a local one.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"kestron.cfg", "--connect", "localhost:" + port, "--utf8"},
+          std::vector<std::string>{"kestron.cfg", "--connect=" + port}}) {
+        start(arguments);
+        EXPECT_FALSE(startedLocal());
+        EXPECT_FALSE(callerInfo.localMode);
+        EXPECT_EQ(commandLine, "kestron.cfg");
+        const int bbs = accept(listener, nullptr, nullptr);
+        ASSERT_GE(bbs, 0);
+        platform::lineSend("\xff");
+        EXPECT_EQ(waitingBytes(bbs, 1000), "\xff");  // raw: no telnet
+        close(bbs);
+        platform::lineClose();
+    }
+    EXPECT_EQ(callerInfo.characterSet, CallerInfo::CharacterSet::Unknown);  // --utf8 was the first run's
+
+    try {
+        start({"kestron.cfg", "--connect", "localhost:99999"});
+        ADD_FAILURE();
+    } catch (const ExitRequest& request) {
+        EXPECT_EQ(request.mode, "N");
+    }
+    EXPECT_NE(wholeScreen().find("Unable to connect to the BBS!"), std::string::npos);
+    close(listener);
+}
+
+TEST(LineSwitchesTest, ConnectTargets) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string host;
+        int port;
+        bool bad;
+    };
+    const Case cases[] = {
+        {{"--connect", "5000"}, "", 5000, false},
+        {{"--CONNECT", "bbs.example:23"}, "bbs.example", 23, false},
+        {{"--connect=[::1]:2323"}, "::1", 2323, false},
+        {{"--connect", "99999"}, "", 0, true},
+        {{"--connect", "host:"}, "host", 0, true},
+        {{"--connect"}, "", 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"kestron.cfg"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back("/FD");
+        EXPECT_EQ(takeLineSwitches(arguments), (std::vector<std::string>{"kestron.cfg", "/FD"}));
+        EXPECT_TRUE(lineSwitches.connect);
+        EXPECT_EQ(lineSwitches.host, c.host) << c.arguments.back();
+        EXPECT_EQ(lineSwitches.port, c.port) << c.arguments.back();
+        EXPECT_EQ(lineSwitches.connectError.empty(), !c.bad) << c.arguments.back();
+    }
+    callerInfo = CallerInfo{};
+    takeLineSwitches({"kestron.cfg", "--cp437"});
+    EXPECT_FALSE(lineSwitches.connect);
+    EXPECT_EQ(callerInfo.characterSet, CallerInfo::CharacterSet::Cp437);
+}
+
+}  // namespace
+}  // namespace kestron::testing

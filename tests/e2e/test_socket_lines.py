@@ -1,0 +1,162 @@
+"""Every way a Linux BBS hands the door its caller: DOOR32.SYS with a socket
+(telnet) or with the caller on standard input/output, a connection back to a
+port the BBS listens on, and callers whose terminals speak UTF-8."""
+
+import unittest
+
+import board
+from harness import (IAC, DO, DONT, WILL, DoorCase, door32_sys_lines, door_sys_lines,
+                     loopback_listener, read_records, socket_pair, write_config, write_lines)
+
+CRLF = b"\r\n"
+BOX = "\u2554\u2550\u2557"  # the title box's corner in UTF-8 terms: CP437 201 205 187
+
+
+class SocketLineTest(DoorCase, unittest.TestCase):
+    def configure(self, drop_name, **settings):
+        write_config(self.path("KESTRON.CFG"), drop_path=self.path(drop_name), **settings)
+
+    def visit(self, door, keys=None):
+        """A whole visit: no instructions, one move checked on the board, quit,
+        the top players, the farewell, exit 0."""
+        keys = keys or {}
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        door.answer(keys.get("instructions", "n"))
+        door.wait_for(board.at_prompt, timeout=15)
+        door.settle()
+        game = board.Game()
+        board.assert_board(door, game, fresh=True)
+        dice = board.read_dice(door)
+        first, second = game.choose(dice, "win")
+        door.type(keys.get("first", str(first)))
+        door.wait_for(" and ", row=19)
+        door.type(str(second))
+        game.apply(dice, first, second)
+        door.wait_for(board.at_prompt)
+        door.settle()
+        board.assert_board(door, game)
+        door.answer("q")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.answer(keys.get("enter", "\r"))
+        door.wait_for("Thank you for using KESTRON")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def door32_visit(self, name, ending, comm_type, handle, **lines):
+        """A visit from a DOOR32.SYS written as a BBS writes it. handle "socket": the
+        door's end of a socket pair, inherited under its number; otherwise the
+        caller is on standard input/output, started without "/FD"."""
+        self.configure("DOOR32.SYS")
+        pair = socket_pair() if handle == "socket" else None
+        number = pair[0].fileno() if pair else handle
+        write_lines(self.path(name), door32_sys_lines(comm_type, number, **lines), ending)
+        before = self.read(name)
+        if pair:
+            door = self.start_socket([self.path("KESTRON.CFG")], pair=pair, telnet=comm_type == 2)
+        else:
+            door = self.start([self.path("KESTRON.CFG")], faketime="@2026-12-21 10:00:00")
+        self.visit(door)
+        self.assertEqual(self.read(name), before)  # DOOR32.SYS is never written back
+        self.assertEqual(read_records(self.path("KESTRON.USR"))[0][1],
+                         b"JOHNNY".ljust(30))  # the alias, not the real name
+        return door
+
+    def test_door32_telnet_socket(self):
+        door = self.door32_visit("DOOR32.SYS", CRLF, 2, "socket")
+        self.assertIn((WILL, 0), door.telnet.commands)  # binary both ways asked for
+        self.assertIn((DO, 0), door.telnet.commands)
+
+    def test_door32_socket_under_comm_type_0_is_raw(self):
+        door = self.door32_visit("DOOR32.SYS", CRLF, 0, "socket")
+        self.assertNotIn(bytes([IAC]), door.raw)
+
+    def test_door32_without_a_socket_lower_case_lf(self):
+        self.door32_visit("door32.sys", b"\n", 2, "-1")
+
+    def test_door32_local_type_seconds_and_board_name(self):
+        self.door32_visit("DOOR32.SYS", CRLF, 0, "0", minutes="3600", bbs="The Dice Palace")
+
+    def test_telnet_commands_among_the_keys_never_reach_the_game(self):
+        self.configure("DOOR32.SYS", bbs_name="Caf\u00e9\u00a0BBS")
+        pair = socket_pair()
+        write_lines(self.path("DOOR32.SYS"), door32_sys_lines(2, pair[0].fileno()))
+        door = self.start_socket([self.path("KESTRON.CFG")], pair=pair, telnet=True)
+        iac = bytes([IAC])
+        # DO/WILL/SB ... SE, NOP and AYT around the keys, CR NUL and CR LF for Enter.
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        door.settle()
+        door.send_raw(iac + b"\xfd\x01" + b"n" + iac + b"\xfa\x18\x00xterm" + iac + b"\xf0")
+        door.wait_for(board.at_prompt, timeout=15)
+        door.settle()
+        game = board.Game()
+        dice = board.read_dice(door)
+        first, second = game.choose(dice, "win")
+        door.send_raw(iac + b"\xfb\x1f" + str(first).encode() + iac + b"\xf6")
+        door.wait_for(" and ", row=19)
+        door.type(str(second))
+        game.apply(dice, first, second)
+        door.wait_for(board.at_prompt)
+        door.settle()
+        board.assert_board(door, game)  # exactly the two digits were taken
+        door.answer("q")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.settle()
+        door.send_raw(b"\r\x00" + iac + b"\xf1")
+        door.wait_for("Please wait while Caf\u00e9\u00a0BBS reloads.")
+        self.assertEqual(door.wait_exit(), 0)
+        # Byte 255 of the board's name went out doubled, as telnet wants it.
+        self.assertIn(b"Caf\x82\xff\xffBBS", door.raw)
+        self.assertIn((DONT, 0x1F), door.telnet.commands)  # window size refused
+        self.assertEqual(read_records(self.path("KESTRON.USR"))[0][3], 1)
+
+    def test_connect_back_plays_a_visit_over_the_connection(self):
+        write_lines(self.path("DOOR.SYS"), door_sys_lines())
+        self.configure("DOOR.SYS")
+        listener = loopback_listener()
+        port = listener.getsockname()[1]
+        door = self.start_socket([self.path("KESTRON.CFG"), "--connect", "localhost:%d" % port],
+                                 listener=listener)
+        listener.close()
+        self.visit(door)
+        self.assertIn(b"\xfe", door.raw)  # CP437 pips, raw: nothing doubled or asked
+        self.assertNotIn(bytes([IAC]), door.raw)
+
+
+class Utf8CallerTest(DoorCase, unittest.TestCase):
+    def setUp(self):
+        super().setUp()
+        write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR.SYS"))
+        write_lines(self.path("DOOR.SYS"), door_sys_lines())
+
+    def reach_board(self, door):
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        door.answer("n")
+        door.wait_for(board.at_prompt, timeout=15)
+        door.settle()
+        board.assert_board(door, board.Game(), fresh=True)
+
+    def test_detected_utf8_caller_sees_the_board_right(self):
+        door = self.start_bbs()
+        door.caller_uses_utf8()
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        self.assertNotIn("\u00e9", door.screen_text())  # the probe left nothing behind
+        self.reach_board(door)
+        self.assertIn("\u25a0".encode("utf-8"), door.raw)  # pips in UTF-8
+        self.assertNotIn(b"\xfe", door.raw)
+
+    def test_forced_character_sets(self):
+        for switch, utf8_terminal, pip in (("--utf8", False, "\u25a0".encode("utf-8")),
+                                           ("--cp437", True, b"\xfe")):
+            with self.subTest(switch):
+                door = self.start([self.path("KESTRON.CFG"), "/FD", switch],
+                                  faketime="@2026-12-21 10:00:00")
+                if switch == "--utf8":
+                    door.caller_uses_utf8()  # the screen reads UTF-8; the probe is never sent
+                door.wait_for(" Want Instructions? ", row=22, timeout=15)
+                self.assertEqual(door.raw.count(b"\x1b[6n"), 1)
+                door.answer("n")
+                door.wait_for(lambda d: pip in d.raw, timeout=15)
+                door.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
