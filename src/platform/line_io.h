@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line.h"
+
 namespace kestron::platform {
 
 enum class IoResult { Ok, Gone };
@@ -32,6 +34,40 @@ struct ReceiveBuffer {
 
     std::string bytes;
     size_t position = 0;
+};
+
+// A line whose received bytes wait in a ReceiveBuffer and that is gone for good
+// once lost (standard input/output, sockets): what the drivers share.
+class BufferedLine : public LineDriver {
+public:
+    bool dataWaiting() override {
+        fill();
+        return !lost_ && !received_.empty();
+    }
+    int readByte() override {
+        if (!dataWaiting()) return 0;
+        return received_.take();
+    }
+    bool carrierLost() override {
+        if (!lost_ && received_.empty()) fill();
+        return lost_;
+    }
+    void flushInput() override {
+        // What is waiting now, in bounded rounds: a flooding caller cannot keep it going.
+        for (int round = 0; round < 16 && !lost_; ++round) {
+            fill();
+            const bool full = received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit;
+            received_.clear();
+            if (!full) break;
+        }
+    }
+
+protected:
+    // Reads what is waiting into received_ without blocking; sets lost_ when gone.
+    virtual void fill() = 0;
+
+    ReceiveBuffer received_;
+    bool lost_ = false;
 };
 
 }  // namespace kestron::platform

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kConnectWaitMs = 10000;
 
-class SocketLine : public LineDriver {
+class SocketLine : public BufferedLine {
 public:
     SocketLine(int fd, bool telnet, bool owned) : fd_(fd), telnet_(telnet), owned_(owned) {
         // Not for the sysop's shell or anything else the door starts.
@@ -35,27 +35,6 @@ public:
         if (telnet_) transmit(telnetEscape(bytes));
         else transmit(bytes);
     }
-    bool dataWaiting() override {
-        fill();
-        return !lost_ && !received_.empty();
-    }
-    int readByte() override {
-        if (!dataWaiting()) return 0;
-        return received_.take();
-    }
-    bool carrierLost() override {
-        if (!lost_ && received_.empty()) fill();
-        return lost_;
-    }
-    void flushInput() override {
-        // What is waiting now, in bounded rounds: a flooding caller cannot keep it going.
-        for (int round = 0; round < 16 && !lost_; ++round) {
-            fill();
-            const bool full = received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit;
-            received_.clear();
-            if (!full) break;
-        }
-    }
     int descriptor() const override { return lost_ ? -1 : fd_; }
 
 private:
@@ -65,7 +44,7 @@ private:
     }
     // Reads what is waiting; on a telnet line only the data bytes reach the door,
     // and the answers to the caller's negotiation go out at once.
-    void fill() {
+    void fill() override {
         if (lost_) return;
         if (received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit) return;
         if (!telnet_) {
@@ -88,8 +67,6 @@ private:
     bool telnet_;
     bool owned_;
     TelnetState telnetState_;
-    ReceiveBuffer received_;
-    bool lost_ = false;
 };
 
 // A connect that gives up after a while instead of hanging the node.

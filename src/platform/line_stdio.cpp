@@ -36,7 +36,7 @@ struct SavedMode {
     termios mode{};
 };
 
-class StdioLine : public LineDriver {
+class StdioLine : public BufferedLine {
 public:
     StdioLine() {
         stdioActive = true;
@@ -59,32 +59,11 @@ public:
         if (lost_) return;
         if (writeAllBounded(STDOUT_FILENO, bytes, nullptr, nullptr, false, lineSendPatienceMs()) != IoResult::Ok) lost_ = true;
     }
-    bool dataWaiting() override {
-        fill();
-        return !lost_ && !received_.empty();
-    }
-    int readByte() override {
-        if (!dataWaiting()) return 0;
-        return received_.take();
-    }
-    bool carrierLost() override {
-        if (!lost_ && received_.empty()) fill();
-        return lost_;
-    }
-    void flushInput() override {
-        // What is waiting now, in bounded rounds: a flooding caller cannot keep it going.
-        for (int round = 0; round < 16 && !lost_; ++round) {
-            fill();
-            const bool full = received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit;
-            received_.clear();
-            if (!full) break;
-        }
-    }
     int descriptor() const override { return lost_ ? -1 : STDIN_FILENO; }
     bool reopen() override { return !carrierLost(); }
 
 private:
-    void fill() {
+    void fill() override {
         if (lost_) return;
         if (received_.fill(STDIN_FILENO, true) != IoResult::Ok) lost_ = true;
     }
@@ -104,8 +83,6 @@ private:
 
     SavedMode input_;
     SavedMode output_;
-    ReceiveBuffer received_;
-    bool lost_ = false;
 };
 
 bool descriptorUsable(int fd, int wantedAccess) {

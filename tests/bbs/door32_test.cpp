@@ -10,24 +10,14 @@
 #include "bbs/line_choice.h"
 #include "bbs_fixture.h"
 #include "platform/line.h"
+#include "support/socket_helpers.h"
 
 namespace kestron::testing {
 namespace {
 
 using namespace std::string_literals;
 
-std::string waitingBytes(int fd, int ms) {
-    std::string got;
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, ms) > 0) {
-        char buf[512];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-        ms = 50;
-    }
-    return got;
-}
+std::string waitingBytes(int fd, int ms) { return readFor(fd, ms); }
 
 class Door32Test : public BbsTest {
 protected:
@@ -133,15 +123,10 @@ TEST_F(Door32Test, SocketUnderCommTypeZeroIsRaw) {
 }
 
 TEST_F(Door32Test, ConnectBackSwitch) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    int portNumber = 0;
+    const int listener = loopbackListener(portNumber);
+    ASSERT_GE(listener, 0);
+    const std::string port = std::to_string(portNumber);
 
     copyFixture("doorsys");  // COM2: a serial port, not opened when the BBS listens for the door
     writeConfiguration("doorsys/DOOR.SYS");

@@ -17,6 +17,7 @@
 #include "platform/line_io.h"
 #include "platform/system.h"
 #include "support/memory_line.h"
+#include "support/socket_helpers.h"
 
 namespace kestron::platform {
 namespace {
@@ -34,26 +35,8 @@ int inChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Reads what arrives within ms (stopping early once want bytes came).
-std::string readFor(int fd, int ms, size_t want = SIZE_MAX) {
-    std::string got;
-    const double end = now() + ms / 1000.0;
-    while (now() < end && got.size() < want) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
+double now() { return testing::monotonicSeconds(); }
+using testing::readFor;
 
 // The caller on standard input/output, here a socket pair.
 class StdioLine : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "platform/line.h"
 #include "platform/telnet.h"
 #include "support/memory_line.h"
+#include "support/socket_helpers.h"
 
 namespace kestron::platform {
 namespace {
@@ -23,18 +24,7 @@ const std::string kIac = "\xff";
 const std::string kWill = "\xff\xfb", kWont = "\xff\xfc", kDo = "\xff\xfd", kDont = "\xff\xfe";
 const std::string kOpening = kWill + '\0' + kWill + '\3' + kWill + '\1' + kDo + '\0' + kDo + '\3';
 
-std::string readFor(int fd, int ms, size_t want = SIZE_MAX) {
-    std::string got;
-    for (int waited = 0; waited < ms && got.size() < want; waited += 10) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-}
+using testing::readFor;
 
 // Everything the door can read now, waiting up to ms for the first bytes.
 std::string takeAll(int ms) {
@@ -206,16 +196,11 @@ TEST_F(SocketLineTest, RawLineCarriesEveryByteUnchangedAndNoticesTheEnd) {
 
 TEST(SocketLineReset, ResetAndWriteErrorAreCarrierLoss) {
     signal(SIGPIPE, SIG_IGN);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = 0;
+    const int listener = testing::loopbackListener(port);
+    ASSERT_GE(listener, 0);
     std::string error;
-    ASSERT_TRUE(lineConnect("", ntohs(address.sin_port), error)) << error;
+    ASSERT_TRUE(lineConnect("", port, error)) << error;
     const int bbs = accept(listener, nullptr, nullptr);
     ASSERT_GE(bbs, 0);
     lineSend("hello");
@@ -228,7 +213,7 @@ TEST(SocketLineReset, ResetAndWriteErrorAreCarrierLoss) {
     EXPECT_TRUE(lineCarrierLost());
     lineClose();
 
-    EXPECT_FALSE(lineConnect("", ntohs(address.sin_port) == 1 ? 2 : 1, error));
+    EXPECT_FALSE(lineConnect("", port == 1 ? 2 : 1, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(lineConnect("", 70000, error));
     close(listener);
