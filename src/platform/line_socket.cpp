@@ -11,6 +11,7 @@
 
 #include "platform/line.h"
 #include "platform/line_io.h"
+#include "platform/platform_internal.h"
 #include "platform/telnet.h"
 
 namespace kestron::platform {
@@ -40,7 +41,9 @@ public:
 private:
     void transmit(std::string_view bytes) {
         if (lost_ || bytes.empty()) return;
-        if (writeAllBounded(fd_, bytes, nullptr, nullptr) != IoResult::Ok) lost_ = true;
+        // A caller who takes nothing is given the keyboard time-out, as on the other lines.
+        if (writeAllBounded(fd_, bytes, nullptr, nullptr, false, lineSendPatienceMs()) != IoResult::Ok)
+            lost_ = true;
     }
     // Reads what is waiting; on a telnet line only the data bytes reach the door,
     // and the answers to the caller's negotiation go out at once.
