@@ -163,6 +163,18 @@ std::string toTerminalInput(std::string_view bytes) {
     return out;
 }
 
+// The sysop's screen follows the output at most every 20 ms; the waits draw the
+// rest (a console nobody looks at is never drawn).
+constexpr double kDrawInterval = 0.020;
+double lastDraw = -1.0;
+
+void drawSoon() {
+    const double now = monotonicSeconds();
+    if (lastDraw >= 0 && now - lastDraw < kDrawInterval) return;
+    lastDraw = now;
+    consoleFlush();
+}
+
 bool inside(int row, int column) {
     return row >= 1 && row <= kConsoleRows && column >= 1 && column <= kConsoleColumns;
 }
@@ -233,14 +245,14 @@ void consoleWrite(std::string_view bytes) {
         i += length - 1;
     }
     feed(toTerminalInput(bytes.substr(start)));
-    consoleFlush();
+    drawSoon();
 }
 
 void consoleSetCursor(int row, int column) {
     row = row < 1 ? 1 : row > kConsoleRows ? kConsoleRows : row;
     column = column < 1 ? 1 : column > kConsoleColumns ? kConsoleColumns : column;
     feed(cursorTo(row - 1, column - 1));
-    consoleFlush();
+    drawSoon();
 }
 
 void consoleCursor(int& row, int& column) {
@@ -252,7 +264,7 @@ void consoleCursor(int& row, int& column) {
 
 void consoleSetCursorVisible(bool visible) {
     feed(visible ? "\x1b[?25h" : "\x1b[?25l");
-    consoleFlush();
+    drawSoon();
 }
 
 void consoleSetScrollRegion(int topRow, int bottomRow) {
@@ -264,14 +276,14 @@ void consoleSetScrollRegion(int topRow, int bottomRow) {
     vterm_state_get_cursorpos(model.state, &pos);
     // Setting the margins homes the cursor; the door's cursor stays where it was.
     feed("\x1b[" + number(topRow) + ";" + number(bottomRow) + "r" + cursorTo(pos.row, pos.col));
-    consoleFlush();
+    drawSoon();
 }
 
 void consoleSetColors(int foreground, int background) {
     uint8_t attribute = static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4));
     if (foreground & 16) attribute |= 0x80;
     feed(attributeSgr(attribute));
-    consoleFlush();
+    drawSoon();
 }
 
 uint16_t consoleCell(int row, int column) {
@@ -303,7 +315,7 @@ void consoleClearRows(int topRow, int bottomRow, uint8_t attribute) {
         bytes += attributeSgr(attribute);
         for (int r = topRow; r <= bottomRow; ++r) bytes += cursorTo(r - 1, 0) + "\x1b[2K";
     });
-    consoleFlush();
+    drawSoon();
 }
 
 void consoleBeep() { consoleViewBeep(); }

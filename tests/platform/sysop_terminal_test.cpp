@@ -105,6 +105,38 @@ TEST(SysopTerminal, OnlyChangedCellsAreRedrawn) {
     EXPECT_NE(after.find("\x1b[5;8H\x1b[0;37;40mB"), std::string::npos);
 }
 
+// Output in quick succession is not drawn write by write: the screen catches up
+// at the door's next wait, and then shows every change.
+TEST(SysopTerminal, DrawnAtTheNextWaitNotAfterEveryWrite) {
+    std::string drawn;
+    const int code = onTerminal(25, 80, [] {
+        consoleOpen(true);
+        waitForInput(0);
+        for (int n = 0; n < 400; ++n)
+            consoleWrite("\x1b[" + std::to_string(1 + n % 20) + ";" + std::to_string(1 + n % 70) + "f" +
+                         static_cast<char>('a' + n % 26));
+        const char mark = '\x01';
+        [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, &mark, 1);
+        waitForInput(0);
+        n = write(STDOUT_FILENO, &mark, 1);
+        consoleClose();
+        return 0;
+    }, drawn);
+    ASSERT_EQ(code, 0);
+    const size_t first = drawn.find('\x01');
+    const size_t second = drawn.find('\x01', first + 1);
+    ASSERT_NE(second, std::string::npos);
+    size_t drawings = 0;  // each drawing starts by hiding the cursor
+    for (size_t at = drawn.find("\x1b[?25l"); at < first; at = drawn.find("\x1b[?25l", at + 1))
+        ++drawings;
+    EXPECT_LT(drawings, 100u);
+    // The last write (n = 399: row 20, column 50, 'j') is on the screen once the door waits.
+    const size_t at = drawn.rfind("\x1b[20;50H", second);
+    ASSERT_NE(at, std::string::npos);
+    const std::string next = drawn.substr(at + 8, 12);
+    EXPECT_TRUE(next[0] == 'j' || next.rfind("\x1b[0;37;40mj", 0) == 0) << next;
+}
+
 // A sysop terminal that stops taking output (a dead remote session) must not hold
 // the door once the BBS hangs up: the view lets it go and the door goes on.
 TEST(SysopTerminal, StalledTerminalIsLetGoAfterAHangup) {
