@@ -2,10 +2,11 @@
 (telnet) or with the caller on standard input/output, a connection back to a
 port the BBS listens on, and callers whose terminals speak UTF-8."""
 
+import os
 import unittest
 
 import board
-from harness import (IAC, DO, DONT, WILL, DoorCase, door32_sys_lines, door_sys_lines,
+from harness import (IAC, DO, DONT, WILL, DoorCase, SystemLog, door32_sys_lines, door_sys_lines,
                      loopback_listener, read_records, socket_pair, write_config, write_lines)
 
 CRLF = b"\r\n"
@@ -74,6 +75,38 @@ class SocketLineTest(DoorCase, unittest.TestCase):
 
     def test_door32_local_type_seconds_and_board_name(self):
         self.door32_visit("DOOR32.SYS", CRLF, 0, "0", minutes="3600", bbs="The Dice Palace")
+
+    def test_the_system_log_names_the_line_once_a_visit(self):
+        if not SystemLog.usable():
+            self.skipTest("no private /dev/log (needs root and unshare)")
+        log = SystemLog(self.dir)
+        self.addCleanup(log.close)
+        self.configure("DOOR32.SYS")
+        pair = socket_pair()
+        number = pair[0].fileno()
+        cases = [
+            ("socket", pair, "caller's line: inherited socket telnet (comm type 2) "
+                             "(DOOR32.SYS line 2 names socket %d)" % number),
+            ("-1", None, "caller's line: standard input/output "
+                         "(DOOR32.SYS line 2 (-1) is no open socket of the door)"),
+        ]
+        for handle, pair, want in cases:
+            with self.subTest(handle):
+                write_lines(self.path("DOOR32.SYS"),
+                            door32_sys_lines(2, number if pair else handle))
+                binary, args = log.launch([self.path("KESTRON.CFG")])
+                if pair:
+                    door = self.start_socket(args, binary=binary, pair=pair, telnet=True)
+                else:
+                    door = self.start(args, binary=binary, faketime="@2026-12-21 10:00:00")
+                door.wait_for(" Want Instructions? ", row=22, timeout=15)
+                door.hangup()
+                self.assertEqual(door.wait_exit(10), 0)
+                lines = [text for _, text in log.messages() if text.startswith("caller's line")]
+                self.assertEqual(lines, [want])
+                self.assertNotIn(want.encode(), door.raw)
+                self.assertFalse(os.path.exists(self.path("QUORVN.ERR")))
+                log.lines.clear()
 
     def test_telnet_commands_among_the_keys_never_reach_the_game(self):
         self.configure("DOOR32.SYS", bbs_name="Caf\u00e9\u00a0BBS")
