@@ -32,6 +32,7 @@ constexpr int kLocationSave = 1603;
 constexpr int kLocationLoad = 1604;
 constexpr int kSaveLines = 109;
 constexpr int kNameDraws = 2000;
+constexpr int64_t kLongestSaveFile = 64 * 1024;
 const std::string kLineEnd = "\r\n";
 
 // The index entry of the game loaded this visit, for putting it back.
@@ -76,6 +77,22 @@ std::string heldLabel(const std::string& label) {
     if (label.empty()) return kClosedLabel;
     if (label == trimRight(kCompletedMark)) return kCompletedMark;
     return label;
+}
+
+// The save file's text; one far longer than any save reads as empty (no board),
+// so a stray large file is never loaded whole.
+std::string readSaveFile(const std::string& path) {
+    auto file = platform::fileOpen(path, platform::OpenMode::Read, kLocationLoad);
+    std::string bytes;
+    try {
+        const int64_t length = platform::fileLength(file);
+        if (length <= kLongestSaveFile) bytes = platform::fileReadAt(file, 0, length, kLocationLoad);
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+    return bytes;
 }
 
 }  // namespace
@@ -205,7 +222,7 @@ void findSavedGame() {
         const std::string path = platform::fileResolveCase(taken->fileName);
         // A missing save file: nothing to load, and the entry stays.
         if (!platform::fileExists(path)) return;
-        if (!decodeSaveFile(platform::fileReadAll(path, kLocationLoad), loaded)) {
+        if (!decodeSaveFile(readSaveFile(path), loaded)) {
             // Passed over: the caller plays a new game; the file and its entry stay
             // for the sysop to look at.
             appendErrorLog(errorLogLine(kTypeMismatch, kLocationLoad, false));

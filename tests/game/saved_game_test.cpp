@@ -265,6 +265,12 @@ TEST_F(SavedGameTest, UnreadableSaveFileStartsANewGameAndIsLogged) {
     EXPECT_EQ(readFile("JOHN@300.SAV"), "---\r\n");
     EXPECT_NE(readFile("QUORVN.ERR").find("ERROR #  13  in Line 1604"), std::string::npos);
 
+    // A board followed by 70,000 blank lines is no save file either: never read whole.
+    writeFile("JOHN@300.SAV", encodeSaveFile(gameState) + std::string(70000, '\n'));
+    findSavedGame();
+    EXPECT_FALSE(visitState.loadedGame);
+    EXPECT_TRUE(std::filesystem::exists("JOHN@300.SAV"));
+
     // A missing save file: the entry stays, nothing is logged.
     std::filesystem::remove("QUORVN.ERR");
     std::filesystem::remove("JOHN@300.SAV");
