@@ -19,8 +19,8 @@ const std::vector<SubCommand>& subCommands() {
 
 std::string usageText() {
     std::string text =
-        "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%] [--connect [HOST:]PORT] [--utf8 | --cp437]\n"
-        "                                                 play the door for the caller of a BBS\n"
+        "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%]   play the door for the caller of a BBS\n"
+        "                     [--connect [HOST:]PORT] [--utf8 | --cp437]\n"
         "       kestron CONFIG-FILE LOCAL                 play at this terminal, as the sysop\n";
     if (!subCommands().empty()) text += "       kestron COMMAND [ARGUMENTS]\n";
     text +=

@@ -90,12 +90,13 @@ bool lineDataWaiting() {
 int lineReadByte() {
     if (!installed) return 0;
     int byte = 0;
-    if (hangupSignalReceived()) {
-    } else if (!utf8Line) {
-        byte = installed->readByte();
-    } else if (translatedWaiting()) {
-        byte = decodedByte;
-        decodedByte = -1;
+    if (!hangupSignalReceived()) {
+        if (!utf8Line) {
+            byte = installed->readByte();
+        } else if (translatedWaiting()) {
+            byte = decodedByte;
+            decodedByte = -1;
+        }
     }
     noteCarrier();
     return byte;

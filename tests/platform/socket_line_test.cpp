@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/line.h"
+#include "platform/platform_internal.h"
 #include "platform/telnet.h"
 #include "support/memory_line.h"
 #include "support/socket_helpers.h"
@@ -192,6 +193,18 @@ TEST_F(SocketLineTest, RawLineCarriesEveryByteUnchangedAndNoticesTheEnd) {
     EXPECT_EQ(fcntl(door(), F_GETFD), FD_CLOEXEC);
     lineClose();
     EXPECT_EQ(fcntl(door(), F_GETFD), FD_CLOEXEC);  // the BBS's socket stays open
+}
+
+TEST_F(SocketLineTest, CallerWhoTakesNothingIsGoneAfterThePatience) {
+    ASSERT_TRUE(lineOpenSocket(door(), true));
+    const int patience = lineSendPatienceMs();
+    lineSetSendPatience(1);
+    const double start = testing::monotonicSeconds();
+    lineSend(std::string(8 << 20, 'x'));  // the caller never reads
+    const double waited = testing::monotonicSeconds() - start;
+    lineSetSendPatience(patience / 1000);
+    EXPECT_TRUE(lineCarrierLost());
+    EXPECT_LT(waited, 10.0);
 }
 
 TEST(SocketLineReset, ResetAndWriteErrorAreCarrierLoss) {
