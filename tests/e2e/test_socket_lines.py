@@ -142,16 +142,22 @@ class SocketLineTest(DoorCase, unittest.TestCase):
         self.assertEqual(read_records(self.path("KESTRON.USR"))[0][3], 1)
 
     def test_connect_back_plays_a_visit_over_the_connection(self):
-        write_lines(self.path("DOOR.SYS"), door_sys_lines())
-        self.configure("DOOR.SYS")
-        listener = loopback_listener()
-        port = listener.getsockname()[1]
-        door = self.start_socket([self.path("KESTRON.CFG"), "--connect", "localhost:%d" % port],
-                                 listener=listener)
-        listener.close()
-        self.visit(door)
-        self.assertIn(b"\xfe", door.raw)  # CP437 pips, raw: nothing doubled or asked
-        self.assertNotIn(bytes([IAC]), door.raw)
+        # The second form is an ENiGMA½ entry with io: socket: it passes {srvPort} and
+        # listens on the loopback address; its DOOR32.SYS names no socket of the door's.
+        forms = [("DOOR.SYS", door_sys_lines(), "localhost:%d"),
+                 ("DOOR32.SYS", door32_sys_lines(2, "0"), "%d")]
+        for drop_name, lines, target in forms:
+            with self.subTest(drop_name):
+                write_lines(self.path(drop_name), lines)
+                self.configure(drop_name)
+                listener = loopback_listener()
+                port = listener.getsockname()[1]
+                door = self.start_socket([self.path("KESTRON.CFG"), "--connect", target % port],
+                                         listener=listener)
+                listener.close()
+                self.visit(door)
+                self.assertIn(b"\xfe", door.raw)  # CP437 pips, raw: nothing doubled or asked
+                self.assertNotIn(bytes([IAC]), door.raw)
 
 
 class Utf8CallerTest(DoorCase, unittest.TestCase):
