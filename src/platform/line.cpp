@@ -2,10 +2,12 @@
 // the input wait that blocks on the line, the keyboard and the hang-up signals.
 #include "platform/line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 
 #include "platform/cp437.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform_internal.h"
 
@@ -131,6 +133,9 @@ void waitForInput(int maxMilliseconds) {
     if (installed && (installed->carrierLost() || decodedByte >= 0 || installed->dataWaiting()))
         return;
     if (maxMilliseconds <= 0) return;
+    // A carrier that must be looked for is looked at from the start of every second.
+    if (installed && !installed->carrierSignalled())
+        maxMilliseconds = std::min(maxMilliseconds, 1001 - clockNow().millisecond);
 
     pollfd fds[3];
     nfds_t count = 0;

@@ -17,6 +17,9 @@ public:
     virtual void flushInput() = 0;
     virtual int descriptor() const { return -1; }   // what the input wait blocks on; -1 none
     virtual bool reopen() { return !carrierLost(); } // idle re-open; false when the line is gone
+    // False where a lost carrier must be looked for (a device's DCD is read, not
+    // signalled): the input wait then wakes every second.
+    virtual bool carrierSignalled() const { return true; }
 };
 
 // Opens the BBS connection on standard input/output. False when unusable.

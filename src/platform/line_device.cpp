@@ -81,6 +81,7 @@ public:
         received_.clear();
     }
     int descriptor() const override { return fd_; }
+    bool carrierSignalled() const override { return false; }
     // Closed, a 2-second pause, opened again with the same settings. What the
     // caller already sent (read into the buffer first) is kept.
     bool reopen() override {

@@ -2,6 +2,7 @@
 // keeps the time limits, the carrier watch and the sysop's keys going.
 #include "terminal/input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -121,11 +122,23 @@ void wrapWord(InputLine& input, int echoForeground, int echoBackground) {
     input.current = tail;
 }
 
-// Blocks until a caller byte or a local key arrives, or the next second begins,
-// so that the checks of a pass run once a second while nothing happens.
-void waitForNextEvent() {
-    const int millisecond = platform::clockNow().millisecond;
-    platform::waitForInput(1001 - millisecond);
+constexpr int32_t kStatusRefreshSeconds = 30;
+
+// Blocks until a caller byte or a local key arrives, or until the start of the next
+// second at which a pass has something to do: the status line's refresh (every
+// half minute, so also each whole minute the clocks on the screen show), the
+// keyboard time-out or an idle re-open, or this input's own time-out. Each check
+// of a pass runs in the same second as when the loop woke every second.
+void waitForNextEvent(int32_t startSecond, int32_t timeoutSeconds) {
+    const platform::ClockReading clock = platform::clockNow();
+    const int32_t now = clock.hour * 3600 + clock.minute * 60 + clock.second;
+    int32_t wait = kStatusRefreshSeconds - now % kStatusRefreshSeconds;
+    wait = std::min(wait, secondsToNextTimeout(now));
+    if (timeoutSeconds != 0) {
+        const int32_t due = std::abs(timeoutSeconds) + 1 - secondsBetween(startSecond, now);
+        wait = std::min(wait, std::max<int32_t>(due, 1));
+    }
+    platform::waitForInput((wait - 1) * 1000 + 1001 - clock.millisecond);
 }
 
 }  // namespace
@@ -201,7 +214,8 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
             secondsBetween(startSecond, secondsOfDay()) > std::abs(timeoutSeconds))
             return "-1";
 
-        if (callerByte.empty() && localKey.empty() && heldCallerByte.empty()) waitForNextEvent();
+        if (callerByte.empty() && localKey.empty() && heldCallerByte.empty())
+            waitForNextEvent(startSecond, timeoutSeconds);
     }
 
     if (ts.skipFinalNewLine) ts.skipFinalNewLine = false;

@@ -120,6 +120,20 @@ void checkTimeouts() {
     }
 }
 
+int32_t secondsToNextTimeout(int32_t secondOfDay) {
+    // Out of time since the last time update: the next pass says so.
+    if (callerInfo.minutesLeftNow < kOutOfTimeMinutes) return 1;
+    const int32_t idle = terminalState.lastKeySecond < 1
+                             ? 0
+                             : secondsBetween(terminalState.lastKeySecond, secondOfDay);
+    int32_t next = kKeyboardTimeoutSeconds + 1 - idle;  // the check is "more than"
+    if (!callerInfo.localMode) {
+        for (int32_t windowStart : {50, 110})
+            if (idle < windowStart) next = std::min(next, windowStart - idle);
+    }
+    return std::max<int32_t>(next, 1);
+}
+
 void handleCarrierLoss() {
     if (exitRunning() || carrierLossInProgress) return;
     carrierLossInProgress = true;

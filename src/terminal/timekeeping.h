@@ -13,6 +13,9 @@ void updateTime();
 // The same from a given hour and minute of the clock (testable arithmetic).
 void updateTimeAt(int hour, int minute);
 void checkTimeouts();
+// Seconds from now (secondOfDay) to the next second at which checkTimeouts has
+// something to do (the keyboard time-out, an idle re-open of the line); at least 1.
+int32_t secondsToNextTimeout(int32_t secondOfDay);
 // Ends the door (mode "N"); returns only while the exit already runs or while a
 // carrier loss is already being handled.
 void handleCarrierLoss();

@@ -371,13 +371,18 @@ class Door:
 
     # -- the clock ---------------------------------------------------------
 
-    def set_time(self, value):
-        """Moves the door's clock, e.g. "@2026-12-21 10:05:01" (optionally " x10")."""
+    def set_time(self, value, wake=True):
+        """Moves the door's clock, e.g. "@2026-12-21 10:05:01" (optionally " x10").
+        A waiting door sleeps until the next second its clock makes due, so a caller's
+        byte that means nothing (NUL) wakes it to look at the moved clock; wake=False
+        leaves it asleep. A local door gets no such byte (a NUL there starts a key)."""
         assert self.time_file, "door started without faketime"
         tmp = self.time_file + ".new"
         with open(tmp, "w") as f:
             f.write(value + "\n")
         os.replace(tmp, self.time_file)
+        if wake and not self.local:
+            self.send(b"\0")
 
     # -- the screen --------------------------------------------------------
 

@@ -103,6 +103,29 @@ TEST_F(TimekeepingTest, IdleWindowsReopenTheLineAndALostCarrierEndsTheDoor) {
     }
 }
 
+// The input loop sleeps until the second named here: the first second at which
+// checkTimeouts acts (a re-open window opens, the keyboard time-out passes).
+TEST_F(TimekeepingTest, NextTimeoutIsTheFirstSecondACheckActsIn) {
+    const struct {
+        int32_t idle;
+        bool local;
+        int minutesLeftNow;
+        int32_t expected;
+    } cases[] = {
+        {0, false, 60, 50},   {49, false, 60, 1},  {50, false, 60, 60}, {55, false, 60, 55},
+        {110, false, 60, 191}, {300, false, 60, 1}, {0, true, 60, 301}, {120, true, 60, 181},
+        {0, false, 1, 1},     // out of time: the next pass ends the visit
+        {86399, false, 60, 1},  // a last key "after" now (the clock went back): look at once
+    };
+    for (const auto& c : cases) {
+        callerInfo.localMode = c.local;
+        callerInfo.minutesLeftNow = c.minutesLeftNow;
+        const int32_t now = 43200;
+        terminalState.lastKeySecond = now - c.idle < 0 ? now - c.idle + 86400 : now - c.idle;
+        EXPECT_EQ(secondsToNextTimeout(now), c.expected) << c.idle << (c.local ? " local" : "");
+    }
+}
+
 TEST_F(TimekeepingTest, LineIsReopenedOncePerIdleWindow) {
     const int32_t lastKey = secondsOfDay() - 51 < 0 ? secondsOfDay() - 51 + 86400 : secondsOfDay() - 51;
     terminalState.lastKeySecond = lastKey;
