@@ -11,6 +11,7 @@
 #include "bbs/printable_name.h"
 #include "game/game_state.h"
 #include "platform/files.h"
+#include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "records/record_bytes.h"
@@ -120,7 +121,17 @@ void updateStandings() {
     // One lock from the first read to the last write: two nodes of this board never
     // both add an entry for one player, nor write to the same new record.
     platform::LockFileHold lock;
-    if (callerInfo.recordLocking) lock = takeStandingsLock();
+    if (callerInfo.recordLocking) {
+        lock = takeStandingsLock();
+    } else {
+        // The league tool beside the door replaces the file whole under this lock;
+        // without record locking the nodes take none of their own, but still keep
+        // out of the tool's way when the lock can be had at all.
+        try {
+            lock = takeStandingsLock();
+        } catch (const RunTimeError&) {
+        }
+    }
     createStandingsFile();
     StandingsContents contents = readStandingsFile();
     const std::string month = currentMonthTag();

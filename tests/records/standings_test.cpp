@@ -1,5 +1,8 @@
 // KESTRON.ISC: its record layout, reading what other boards left in it, this
 // board's update under the standings lock, the ranked screen and the bulletins.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -201,6 +204,36 @@ TEST_F(StandingsTest, NodesUpdatingAtOnceAddEachPlayerOnce) {
     });
     const std::string file = readBytes("KESTRON.ISC");
     EXPECT_EQ(file.size(), 41u * 251) << "one entry per player, none lost or doubled";
+}
+
+TEST_F(StandingsTest, WithoutRecordLockingTheLeagueToolsRewriteIsStillWaitedFor) {
+    callerInfo.recordLocking = false;
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 750, 4, todayText())}));
+    writeBytes("KESTRON.ISC", header());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t tool = fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        platform::LockFileHold lock = takeStandingsLock();
+        [[maybe_unused]] auto n = write(ready[1], "x", 1);
+        usleep(300 * 1000);
+        StandingsContents contents = readStandingsFile();
+        contents.entries.push_back(decodeStandingsEntry(foreignEntry("FAR AWAY BBS", "ZED", 5)));
+        rewriteStandingsFile(contents);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    updateStandings();
+    int status = 0;
+    waitpid(tool, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    const std::string file = readBytes("KESTRON.ISC");
+    ASSERT_EQ(file.size(), 3u * 251);
+    EXPECT_EQ(decodeStandingsEntry(record(file, 2)).entryName, padded("ZED", 25));
+    EXPECT_EQ(decodeStandingsEntry(record(file, 3)).entryName, padded("JOHN DOE", 25));
 }
 
 TEST_F(StandingsTest, ScreenRanksBothBoardsAndBlinksOnlyTheCallersOwnEntry) {
