@@ -182,6 +182,18 @@ class Utf8CallerTest(DoorCase, unittest.TestCase):
         self.assertIn("\u25a0".encode("utf-8"), door.raw)  # pips in UTF-8
         self.assertNotIn(b"\xfe", door.raw)
 
+    def test_utf8_caller_on_a_telnet_socket(self):
+        # UTF-8 goes out first, telnet wraps it: no UTF-8 byte is 255, so nothing is doubled.
+        write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR32.SYS"))
+        pair = socket_pair()
+        write_lines(self.path("DOOR32.SYS"), door32_sys_lines(2, pair[0].fileno()))
+        door = self.start_socket([self.path("KESTRON.CFG")], pair=pair, telnet=True,
+                                 faketime="@2026-12-21 10:00:00")
+        door.caller_uses_utf8()
+        self.reach_board(door)
+        self.assertIn("\u25a0".encode("utf-8"), door.raw)
+        self.assertNotIn(b"\xff\xff", door.raw)
+
     def test_forced_character_sets(self):
         for switch, utf8_terminal, pip in (("--utf8", False, "\u25a0".encode("utf-8")),
                                            ("--cp437", True, b"\xfe")):
