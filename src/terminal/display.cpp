@@ -8,6 +8,7 @@
 #include "bbs/text_case.h"
 #include "platform/console.h"
 #include "platform/line.h"
+#include "terminal/slow_line.h"
 #include "terminal/sysop_console.h"
 #include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
@@ -168,7 +169,8 @@ int pieceDepth = 0;
 
 void sendNow(std::string_view bytes) {
     if (bytes.empty()) return;
-    platform::lineSend(bytes);
+    if (slowLineCaller()) platform::lineSend(thinOutput(bytes));
+    else platform::lineSend(bytes);
     // A hang-up in the middle of a long screen ends the door here, not at the next prompt.
     checkCarrierEvent();
 }

@@ -11,7 +11,11 @@
 #include "game/rules.h"
 #include "game_fixture.h"
 #include "terminal/display.h"
+#include "terminal/input.h"
 #include "terminal/prompts.h"
+#include "terminal/slow_line.h"
+
+#include <vterm.h>
 
 namespace kestron {
 namespace {
@@ -104,6 +108,115 @@ TEST_F(OutputStreamTest, EachPieceIsOneWrite) {
     EXPECT_NE(last.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(last.find("Line 22"), std::string::npos);
     EXPECT_NE(last.find("Line 30"), std::string::npos);
+}
+
+// A terminal of the caller's, fed piece by piece.
+class CallerTerminal {
+public:
+    CallerTerminal() : vt_(vterm_new(25, 80)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~CallerTerminal() { vterm_free(vt_); }
+    void feed(const std::string& bytes) {
+        // Code page 437's upper half as private characters: one cell each, never a control.
+        std::string utf8;
+        for (unsigned char c : bytes) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                const unsigned code = 0xE000 + c;
+                utf8 += static_cast<char>(0xE0 | (code >> 12));
+                utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        }
+        vterm_input_write(vt_, utf8.data(), utf8.size());
+    }
+    // The first difference from other, or "" when both show the same.
+    std::string differenceFrom(CallerTerminal& other) {
+        VTermPos a{}, b{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &a);
+        vterm_state_get_cursorpos(vterm_obtain_state(other.vt_), &b);
+        if (a.row != b.row || a.col != b.col)
+            return "cursor " + std::to_string(a.row) + "," + std::to_string(a.col) + " against " +
+                   std::to_string(b.row) + "," + std::to_string(b.col);
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                VTermScreenCell x{}, y{};
+                vterm_screen_get_cell(screen_, VTermPos{r, c}, &x);
+                vterm_screen_get_cell(other.screen_, VTermPos{r, c}, &y);
+                const bool same = x.chars[0] == y.chars[0] && x.attrs.bold == y.attrs.bold &&
+                                  x.attrs.blink == y.attrs.blink &&
+                                  x.attrs.underline == y.attrs.underline &&
+                                  x.attrs.reverse == y.attrs.reverse &&
+                                  vterm_color_is_equal(&x.fg, &y.fg) && vterm_color_is_equal(&x.bg, &y.bg);
+                if (!same) return "cell " + std::to_string(r + 1) + "," + std::to_string(c + 1);
+            }
+        }
+        return "";
+    }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// On a slow line the caller sees the same screen after every piece of output, in
+// fewer bytes; the scene adds a sysop's file with sequences of its own, blinking
+// text and a scroll at the bottom.
+TEST_F(OutputStreamTest, SlowLineShowsTheSameScreenAfterEveryPiece) {
+    auto capture = [&](const char* rate) {
+        callerInfo.baudRate = rate;
+        forgetCallerScreen();
+        newGame();
+        line->writes.clear();
+        playScene();
+        displayText("Blinking %{text{ here", 12, 1, 1, 0, 10, 30, 0, 0, 0, 1);
+        writeFile("ODD.TXT", "\x1b[4mUnderlined\x1b[0m plain\r\n" + std::string(100, 'x') +
+                                 "\r\n\x1b[2A\x1b[1;45mUp two\x1b[s\r\n\x1b[u!\r\n");
+        showTextFile("ODD.TXT", 0, 0);
+        displayText("Bottom", 14, 1, 0, 0, 23, 1, 1, 0, 0, 0);
+        newLines(3);
+        displayText("After the scroll", 10, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        testing::typeText(*line, "ab\b\r");
+        getInput(5, 0, 15, 0, 0, "Name: ", 11, 0, 22, 1, 1);
+        return line->writes;
+    };
+    const std::vector<std::string> fast = capture("38400");
+    const std::vector<std::string> slow = capture("2400");
+    ASSERT_EQ(fast.size(), slow.size());
+    CallerTerminal today, thin;
+    size_t fastBytes = 0, slowBytes = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        today.feed(fast[i]);
+        thin.feed(slow[i]);
+        fastBytes += fast[i].size();
+        slowBytes += slow[i].size();
+        const std::string difference = today.differenceFrom(thin);
+        ASSERT_EQ(difference, "") << "after piece " << i << ": " << fast[i] << "\nthinned: " << slow[i];
+    }
+    EXPECT_LT(slowBytes, fastBytes);
+}
+
+TEST(SlowLine, OnlyAnsiCallersWithARateFrom300To19200) {
+    const struct {
+        const char* rate;
+        bool ansi, local, slow;
+    } cases[] = {
+        {"2400", true, false, true},  {"300", true, false, true},    {"19200", true, false, true},
+        {"38400", true, false, false}, {"299", true, false, false},  {"2400", false, false, false},
+        {"2400", true, true, false},  {" 9600 ", true, false, true}, {"9600N", true, false, false},
+        {"", true, false, false},
+    };
+    for (const auto& c : cases) {
+        callerInfo.baudRate = c.rate;
+        callerInfo.ansiActive = c.ansi;
+        callerInfo.localMode = c.local;
+        EXPECT_EQ(slowLineCaller(), c.slow) << '"' << c.rate << '"';
+    }
+    callerInfo = CallerInfo{};
 }
 
 }  // namespace
