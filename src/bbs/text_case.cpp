@@ -4,8 +4,7 @@ namespace kestron {
 
 std::string upperCase(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = upperCaseChar(c);
     return out;
 }
 

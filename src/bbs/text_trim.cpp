@@ -9,9 +9,11 @@ std::string trimLeft(std::string_view text) {
     return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-std::string trimRight(std::string_view text) {
+std::string trimRight(std::string_view text) { return std::string(trimRightView(text)); }
+
+std::string_view trimRightView(std::string_view text) {
     const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
 }  // namespace kestron

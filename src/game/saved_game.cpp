@@ -101,7 +101,7 @@ std::string saveFileBase(const std::string& firstNameKey) {
     std::string base;
     for (char c : firstNameKey.substr(0, 5)) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        base += kept ? c : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : '@');
+        base += kept ? c : (c >= 'a' && c <= 'z' ? upperCaseChar(c) : '@');
     }
     base.resize(5, '@');
     return base;

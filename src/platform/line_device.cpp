@@ -57,7 +57,8 @@ public:
     void send(std::string_view bytes) override {
         if (fd_ < 0 || carrierLost()) return;
         const auto stillThere = [](void* self) { return !static_cast<DeviceLine*>(self)->carrierLost(); };
-        if (writeAllBounded(fd_, bytes, stillThere, this, false, lineSendPatienceMs()) != IoResult::Ok) lost_ = true;
+        if (writeAllBounded(fd_, bytes, stillThere, this, false, lineSendPatienceMs()) != IoResult::Ok)
+            lost_ = true;
     }
     bool dataWaiting() override {
         if (carrierLost()) return false;

@@ -57,7 +57,9 @@ public:
 
     void send(std::string_view bytes) override {
         if (lost_) return;
-        if (writeAllBounded(STDOUT_FILENO, bytes, nullptr, nullptr, false, lineSendPatienceMs()) != IoResult::Ok) lost_ = true;
+        const IoResult sent =
+            writeAllBounded(STDOUT_FILENO, bytes, nullptr, nullptr, false, lineSendPatienceMs());
+        if (sent != IoResult::Ok) lost_ = true;
     }
     int descriptor() const override { return lost_ ? -1 : STDIN_FILENO; }
     bool reopen() override { return !carrierLost(); }

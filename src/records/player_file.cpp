@@ -176,27 +176,16 @@ int64_t appendPlayerRecord() {
     return landed / kPlayerRecordLength + 1;
 }
 
-namespace {
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-char upperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 bool sameNameAsKey(std::string_view recordName, std::string_view upperKey) {
-    const std::string_view name = withoutTrailingBlanks(recordName);
+    const std::string_view name = trimRightView(recordName);
     if (name.size() != upperKey.size()) return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (upperByte(name[i]) != upperKey[i]) return false;
+        if (upperCaseChar(name[i]) != upperKey[i]) return false;
     return true;
 }
 
 bool sameName(std::string_view recordName, std::string_view key) {
-    return sameNameAsKey(recordName, upperCase(withoutTrailingBlanks(key)));
+    return sameNameAsKey(recordName, upperCase(trimRightView(key)));
 }
 
 double usableScore(double score) {

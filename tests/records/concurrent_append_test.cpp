@@ -1,13 +1,11 @@
 // Nodes adding new players to the same KESTRON.USR at the same moment, and one
 // caller on several nodes at once.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <map>
 
 #include "bbs/caller_info.h"
 #include "game/game_state.h"
 #include "records_fixture.h"
+#include "support/nodes.h"
 
 namespace kestron::testing {
 namespace {
@@ -20,17 +18,12 @@ std::string playerName(int node, int player) {
 }
 
 // Runs in the child: adds this node's players one lookup at a time.
-[[noreturn]] void runNode(int node) {
-    try {
-        for (int player = 0; player < kPlayersPerNode; ++player) {
-            visitState.playerKey = keyOf(playerName(node, player));
-            resetDailyLimitMarks();
-            lookUpPlayer();
-        }
-    } catch (...) {
-        _exit(1);
+void addPlayers(int node) {
+    for (int player = 0; player < kPlayersPerNode; ++player) {
+        visitState.playerKey = keyOf(playerName(node, player));
+        resetDailyLimitMarks();
+        lookUpPlayer();
     }
-    _exit(0);
 }
 
 class ConcurrentAppendTest : public RecordsTest {};
@@ -44,18 +37,7 @@ TEST_F(ConcurrentAppendTest, NodesNeverShareARecordNumber) {
                          std::string(locking ? ", locking" : ""));
             callerInfo.recordLocking = locking;
             writeBytes("KESTRON.USR", initial);
-            std::vector<pid_t> children;
-            for (int node = 0; node < kNodes; ++node) {
-                pid_t pid = fork();
-                ASSERT_GE(pid, 0);
-                if (pid == 0) runNode(node);
-                children.push_back(pid);
-            }
-            for (pid_t pid : children) {
-                int status = 0;
-                ASSERT_EQ(waitpid(pid, &status, 0), pid);
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            }
+            runNodes(kNodes, addPlayers);
 
             const std::string bytes = readBytes("KESTRON.USR");
             ASSERT_EQ(bytes.size(), 52u * kNodes * kPlayersPerNode);
@@ -81,31 +63,15 @@ TEST_F(ConcurrentAppendTest, OneCallerOnSeveralNodesHasOneRecordWithEveryGame) {
     gameSettings.gamesPerDay = 999;
     visitState.gamesAllowed = 999;
     writeBytes("KESTRON.USR", "");
-    std::vector<pid_t> children;
-    for (int node = 0; node < kNodes; ++node) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                visitState.playerKey = keyOf("JOHN DOE");
-                for (int game = 0; game < kGamesPerNode; ++game) {
-                    resetDailyLimitMarks();
-                    lookUpPlayer();
-                    gamePointResult = 10;
-                    rebuildScoreTable(RebuildMode::Crediting);
-                }
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
+    runNodes(kNodes, [](int) {
+        visitState.playerKey = keyOf("JOHN DOE");
+        for (int game = 0; game < kGamesPerNode; ++game) {
+            resetDailyLimitMarks();
+            lookUpPlayer();
+            gamePointResult = 10;
+            rebuildScoreTable(RebuildMode::Crediting);
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    });
     const std::string bytes = readBytes("KESTRON.USR");
     ASSERT_EQ(bytes.size(), 52u);
     const PlayerRecord record = decodePlayerRecord(bytes);

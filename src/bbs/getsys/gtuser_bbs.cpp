@@ -47,9 +47,7 @@ void readGtUserBbs() {
     std::size_t comma = rate.find(',');
     if (comma != std::string::npos) {
         c.lockedRate = trimBlanks(rate.substr(0, comma));
-        std::string after = rate.substr(comma + 1);
-        after.erase(after.find_last_not_of(' ') + 1);
-        c.baudRate = after;
+        c.baudRate = trimRight(rate.substr(comma + 1));
     } else {
         c.baudRate = rate;
     }
