@@ -169,13 +169,19 @@ TEST(StdioLineMode, UnusableDescriptorsAreNoLine) {
     EXPECT_EQ(code, 0);
 }
 
-TEST(DeviceLine, PtyStandsInForTheSerialPort) {
-    int master = -1, slave = -1;
+// Opens COM n on a new pty (the test's end of it in master); false when it fails.
+bool openPtyAsCom(int comPort, int& master) {
+    int slave = -1;
     char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
     close(slave);
-    setenv("KESTRON_COM3", name, 1);
-    ASSERT_TRUE(lineOpenDevice(3));
+    setenv(("KESTRON_COM" + std::to_string(comPort)).c_str(), name, 1);
+    return lineOpenDevice(comPort);
+}
+
+TEST(DeviceLine, PtyStandsInForTheSerialPort) {
+    int master = -1;
+    ASSERT_TRUE(openPtyAsCom(3, master));
     EXPECT_FALSE(lineCarrierLost());  // a pty cannot tell: carrier present
 
     lineSend("ATZ\r\xfe");
@@ -223,12 +229,8 @@ TEST(DeviceLine, PtyStandsInForTheSerialPort) {
 // A caller's terminal that sent XOFF and never XON: sending waits the configured
 // patience (the keyboard time-out), then the carrier counts as lost.
 TEST(DeviceLine, LineHeldByXoffIsGoneAfterThePatience) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    setenv("KESTRON_COM4", name, 1);
-    ASSERT_TRUE(lineOpenDevice(4));
+    int master = -1;
+    ASSERT_TRUE(openPtyAsCom(4, master));
     lineSetSendPatience(1);
     ASSERT_EQ(write(master, "\x13", 1), 1);  // XOFF
     usleep(100 * 1000);
