@@ -29,9 +29,6 @@ constexpr int kLocationWrite = 2103;
 constexpr int kLocationAppend = 2104;
 constexpr int kLocationChange = 2105;
 
-// Records read in one transfer when scanning the file.
-constexpr int64_t kScanBatch = 4096;
-
 // A lock byte far past any record. With record locking on it is held from the read
 // of a record to its write (the lookup, which may add the caller's record, and the
 // crediting of a game), so that one caller on two nodes gets one record and every
@@ -273,26 +270,17 @@ void lookUpPlayer() {
         int64_t found = 0;
         bool restart = false;
         // Only the name of each record is looked at; the one that matches is decoded.
-        for (int64_t first = 1; first <= count && found == 0 && !restart; first += kScanBatch) {
-            const int64_t inBatch = std::min(kScanBatch, count - first + 1);
-            const std::string bytes = readPlayerRecordBytes(first, inBatch);
-            const std::string_view all(bytes);
-            for (int64_t k = 0; k < inBatch; ++k) {
-                const std::string_view raw =
-                    all.substr(static_cast<size_t>(k * kPlayerRecordLength), kPlayerRecordLength);
-                const int64_t number = first + k;
-                if (number == 1 && !maintenanceRan && maintenanceDue(raw.substr(0, 2))) {
-                    restart = true;
-                    break;
-                }
-                if (sameNameAsKey(raw.substr(2, 30), key)) {
-                    playerBuffer = decodePlayerRecord(raw);
-                    playerBufferNumber = number;
-                    found = number;
-                    break;
-                }
+        scanPlayerRecordBytes(count, [&](int64_t number, std::string_view raw) {
+            if (number == 1 && !maintenanceRan && maintenanceDue(raw.substr(0, 2))) {
+                restart = true;
+                return false;
             }
-        }
+            if (!sameNameAsKey(raw.substr(2, 30), key)) return true;
+            playerBuffer = decodePlayerRecord(raw);
+            playerBufferNumber = number;
+            found = number;
+            return false;
+        });
         if (restart) {
             unlockChanges();  // the maintenance has a lock of its own
             runMonthlyMaintenance();

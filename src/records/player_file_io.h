@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "bbs/text_case.h"
 #include "bbs/text_trim.h"
@@ -29,6 +30,22 @@ std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count);
 // The same transfer, left as the file's bytes (count x 52, zeros past the end),
 // for scans that look at a field or two of each record.
 std::string readPlayerRecordBytes(int64_t first, int64_t count);
+// Visits records 1..count as the file's bytes (52 each), read in batches;
+// visit(number, bytes) returns false to stop.
+template <typename Visit>
+void scanPlayerRecordBytes(int64_t count, Visit&& visit) {
+    constexpr int64_t kBatch = 4096;
+    for (int64_t first = 1; first <= count; first += kBatch) {
+        const int64_t inBatch = count - first + 1 < kBatch ? count - first + 1 : kBatch;
+        const std::string bytes = readPlayerRecordBytes(first, inBatch);
+        const std::string_view all(bytes);
+        for (int64_t k = 0; k < inBatch; ++k) {
+            if (!visit(first + k, all.substr(static_cast<size_t>(k * kPlayerRecordLength),
+                                             kPlayerRecordLength)))
+                return;
+        }
+    }
+}
 void writePlayerRecord(int64_t number);  // from playerBuffer
 // Adds playerBuffer as a new record at the end; returns its record number.
 int64_t appendPlayerRecord();

@@ -27,8 +27,6 @@ double gamePointResult = 0;
 
 namespace {
 
-constexpr int64_t kTableBatch = 4096;
-
 // What the last rebuild read: the table is reused only when no wait came between
 // (nothing could have been meant to change) and the file is still as it was.
 uint64_t lastBuild = 0;
@@ -99,36 +97,30 @@ void rebuildScoreTable(RebuildMode mode) {
     table.texts.reserve(static_cast<size_t>(count) * kTableTextLength);
     bool credited = false;
     const std::string key = upperCase(trimRight(visitState.playerKey));
-    for (int64_t first = 1; first <= count; first += kTableBatch) {
-        const int64_t inBatch = std::min(kTableBatch, count - first + 1);
-        const std::string bytes = readPlayerRecordBytes(first, inBatch);
-        const std::string_view all(bytes);
-        for (int64_t k = 0; k < inBatch; ++k) {
-            const std::string_view raw =
-                all.substr(static_cast<size_t>(k * kPlayerRecordLength), kPlayerRecordLength);
-            const std::string_view name = raw.substr(2, kTableNameLength);
-            const auto number = static_cast<uint32_t>(first + k);
-            // Damaged scores rank as 0; the record itself is left alone.
-            double score = usableScore(readDouble(raw, 32));
-            // Only the caller's first record is the one the lookup counts games in.
-            if (mode == RebuildMode::Crediting && !credited && sameNameAsKey(name, key)) {
-                playerBuffer = decodePlayerRecord(raw);
-                playerBufferNumber = number;
-                creditGamePoints(gamePointResult);
-                score = usableScore(playerBuffer.score);
-                credited = true;
-            }
-            uint32_t text = ScoreTable::kNoText;
-            if (score > 0) {
-                text = static_cast<uint32_t>(table.texts.size() / kTableTextLength);
-                table.texts.append(name);
-                table.texts.append(raw.substr(42, kTableDateLength));
-                makePrintable(table.texts.data() + table.texts.size() - kTableTextLength,
-                              kTableTextLength);
-            }
-            table.ranked.push_back({score, number, text});
+    scanPlayerRecordBytes(count, [&](int64_t first, std::string_view raw) {
+        const std::string_view name = raw.substr(2, kTableNameLength);
+        const auto number = static_cast<uint32_t>(first);
+        // Damaged scores rank as 0; the record itself is left alone.
+        double score = usableScore(readDouble(raw, 32));
+        // Only the caller's first record is the one the lookup counts games in.
+        if (mode == RebuildMode::Crediting && !credited && sameNameAsKey(name, key)) {
+            playerBuffer = decodePlayerRecord(raw);
+            playerBufferNumber = number;
+            creditGamePoints(gamePointResult);
+            score = usableScore(playerBuffer.score);
+            credited = true;
         }
-    }
+        uint32_t text = ScoreTable::kNoText;
+        if (score > 0) {
+            text = static_cast<uint32_t>(table.texts.size() / kTableTextLength);
+            table.texts.append(name);
+            table.texts.append(raw.substr(42, kTableDateLength));
+            makePrintable(table.texts.data() + table.texts.size() - kTableTextLength,
+                          kTableTextLength);
+        }
+        table.ranked.push_back({score, number, text});
+        return true;
+    });
     // What this table shows is the file as it is now, after the credit.
     const platform::FileStamp built = credited ? playerFileStamp() : stamp;
     closePlayerFile();

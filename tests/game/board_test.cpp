@@ -8,19 +8,8 @@
 namespace kestron {
 namespace {
 
-class BoardTest : public testing::GameTest {
+class BoardTest : public testing::BoardDrawingTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        callerInfo.doorVersion = " 4.2";
-        visitState.gamesAllowed = 999;
-        newGame();
-        attachBoardDrawing();
-    }
-    void TearDown() override {
-        ruleDrawing = RuleDrawing{};
-        GameTest::TearDown();
-    }
     static int charAt(int row, int column) { return platform::consoleCell(row, column) & 0xFF; }
 };
 

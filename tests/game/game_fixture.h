@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "game/board.h"
+#include "game/rules.h"
 #include "game/scoring.h"
 #include "platform/console.h"
 #include "platform/clock.h"
@@ -58,6 +60,22 @@ protected:
 
 private:
     std::filesystem::path home_, directory_;
+};
+
+// A game just begun with the board's drawing attached to the rules.
+class BoardDrawingTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        callerInfo.doorVersion = " 4.2";
+        visitState.gamesAllowed = 999;
+        newGame();
+        attachBoardDrawing();
+    }
+    void TearDown() override {
+        ruleDrawing = RuleDrawing{};
+        GameTest::TearDown();
+    }
 };
 
 }  // namespace kestron::testing

@@ -20,20 +20,8 @@
 namespace kestron {
 namespace {
 
-class OutputStreamTest : public testing::GameTest {
+class OutputStreamTest : public testing::BoardDrawingTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        callerInfo.doorVersion = " 4.2";
-        visitState.gamesAllowed = 999;
-        newGame();
-        attachBoardDrawing();
-    }
-    void TearDown() override {
-        ruleDrawing = RuleDrawing{};
-        GameTest::TearDown();
-    }
-
     // A board in the middle of a game, a prompt and a short text file.
     static void playScene() {
         clearScreen();
