@@ -70,7 +70,11 @@ class TimeLimitTest(InputCase, unittest.TestCase):
         door.wait_for(" Want Instructions? ", row=22)
         door.settle()
         door.send("y")  # and read no more
-        time.sleep(0.5)  # the caller stops reading: the door blocks while sending
+        # The caller stops reading: the door fills the line and blocks while sending.
+        deadline, before = time.monotonic() + 10, -1
+        while time.monotonic() < deadline and not 0 < before == door.pending_output():
+            before = door.pending_output()
+            time.sleep(0.2)
         self.assertIsNone(door.poll_exit(), "door ended before the hang-up")
         self.assertGreater(door.pending_output(), 0, "the door is not sending the screen")
         door.hangup()
