@@ -8,6 +8,7 @@
 #include "bbs/line_choice.h"
 #include "bbs/local_text.h"
 #include "platform/console.h"
+#include "platform/console_share.h"
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
@@ -75,15 +76,6 @@ std::string expandReferences(std::string path) {
     return path;
 }
 
-// The drop-file path of configuration line 1 as the door opens it.
-std::string dropPathOf(const std::string& line) {
-    // DOS habits: a backslash in the drop-file path separates directories.
-    std::string path = expandReferences(trimBlanks(line));
-    for (char& ch : path)
-        if (ch == '\\') ch = '/';
-    return path;
-}
-
 // When the configuration names a DOOR32.SYS: the number on its line 2, read ahead
 // because it decides whose the terminal is before anything is drawn. A file that
 // cannot be read gives -1 (the reader reports it in its turn).
@@ -92,7 +84,7 @@ std::optional<int> door32HandleAhead(const std::string& configurationPath) {
     const std::vector<std::string> lines =
         splitLines(platform::fileReadAll(configurationPath, kConfigurationLocation));
     if (lines.empty()) return std::nullopt;
-    const std::string dropPath = dropPathOf(lines[0]);
+    const std::string dropPath = dropFilePathOf(lines[0]);
     if (!endsWith(upperCase(dropPath), "DOOR32.SYS")) return std::nullopt;
     const std::string found = platform::fileResolveCase(dropPath);
     if (found.empty() || !platform::fileExists(found)) return -1;
@@ -188,33 +180,26 @@ void readGtUserConfiguration(std::vector<std::string>& lines, std::size_t& next)
 }
 
 void runReader(std::vector<std::string>& lines, std::size_t& next, const std::string& configurationPath) {
-    const std::string name = callerInfo.dropFilePath;
-    std::string lastTwelve = name.size() > 12 ? name.substr(name.size() - 12) : name;
-    if (endsWith(name, "PCBOARD.SYS")) {
-        readPcboardSys();
-    } else if (endsWith(name, "USERS.SYS")) {
-        readUsersSys();
-    } else if (endsWith(name, "DOOR.SYS")) {
-        readDoorSys();
-    } else if (endsWith(name, "CALLINFO.BBS")) {
-        readCallInfoBbs();
-    } else if (lastTwelve.find("DORINFO") != std::string::npos) {
-        readDorInfoDef();
-    } else if (endsWith(name, "SFDOORS.DAT")) {
-        readSfDoorsDat();
-    } else if (endsWith(name, "USERINFO.DAT")) {
-        const std::string& written = dropFileOpenPath.empty() ? callerInfo.dropFilePath
-                                                              : dropFileOpenPath;
-        readUserInfoDat(written.substr(0, written.size() - 12) + "DOOR.SYS");
-    } else if (endsWith(name, "GTUSER.BBS")) {
-        readGtUserConfiguration(lines, next);
-        readGtUserBbs();
-    } else if (endsWith(name, "TRIBBS.SYS")) {
-        readTriBbsSys();
-    } else if (endsWith(name, "DOOR32.SYS")) {
-        readDoor32Sys();
-    } else {
-        unknownDropFile(configurationPath);
+    switch (dropFileTypeOf(callerInfo.dropFilePath)) {
+        case 1: readPcboardSys(); break;
+        case 2: readUsersSys(); break;
+        case 3: readDoorSys(); break;
+        case 4: readCallInfoBbs(); break;
+        case 6: readDorInfoDef(); break;
+        case 7: readSfDoorsDat(); break;
+        case 8: {
+            const std::string& written = dropFileOpenPath.empty() ? callerInfo.dropFilePath
+                                                                  : dropFileOpenPath;
+            readUserInfoDat(written.substr(0, written.size() - 12) + "DOOR.SYS");
+            break;
+        }
+        case 9:
+            readGtUserConfiguration(lines, next);
+            readGtUserBbs();
+            break;
+        case 10: readTriBbsSys(); break;
+        case kDoor32SysType: readDoor32Sys(); break;
+        default: unknownDropFile(configurationPath);
     }
 }
 
@@ -229,7 +214,7 @@ void readConfigurationAndDropFile(const std::string& path) {
                                " of its first 4 lines");
 
     CallerInfo& c = callerInfo;
-    const std::string dropPath = dropPathOf(lines[0]);
+    const std::string dropPath = dropFilePathOf(lines[0]);
     dropFileOpenPath = dropPath;
     c.dropFilePath = upperCase(dropPath);
     c.bbsName = trimBlanks(lines[1]);
@@ -246,9 +231,38 @@ void readConfigurationAndDropFile(const std::string& path) {
 void openLine() {
     openCallerLine();
     platform::lineEnableCarrierEvent(true);
+    // The caller has standard input/output (or a socket): the sysop's console is
+    // offered to `kestron watch` instead. Without it the door still plays.
+    std::string problem;
+    if (!platform::lineIsDevice() && platform::consoleShareOpen(callerInfo.nodeNumber, problem))
+        drawStatusLine();  // which also tells the watchers' list who is on the node
 }
 
 }  // namespace
+
+std::string dropFilePathOf(const std::string& line) {
+    // DOS habits: a backslash in the drop-file path separates directories.
+    std::string path = expandReferences(trimBlanks(line));
+    for (char& ch : path)
+        if (ch == '\\') ch = '/';
+    return path;
+}
+
+int dropFileTypeOf(const std::string& path) {
+    const std::string name = upperCase(path);
+    const std::string lastTwelve = name.size() > 12 ? name.substr(name.size() - 12) : name;
+    if (endsWith(name, "PCBOARD.SYS")) return 1;
+    if (endsWith(name, "USERS.SYS")) return 2;
+    if (endsWith(name, "DOOR.SYS")) return 3;
+    if (endsWith(name, "CALLINFO.BBS")) return 4;
+    if (lastTwelve.find("DORINFO") != std::string::npos) return 6;
+    if (endsWith(name, "SFDOORS.DAT")) return 7;
+    if (endsWith(name, "USERINFO.DAT")) return 8;
+    if (endsWith(name, "GTUSER.BBS")) return 9;
+    if (endsWith(name, "TRIBBS.SYS")) return 10;
+    if (endsWith(name, "DOOR32.SYS")) return kDoor32SysType;
+    return 0;
+}
 
 bool startedLocal() {
     return switchesOf(commandLine).find("LOCAL") != std::string::npos ||

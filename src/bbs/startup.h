@@ -13,6 +13,13 @@ void startUp(const std::vector<std::string>& arguments);
 // True when the command line asked for local mode ("LOCAL"): no drop file, no write-back.
 bool startedLocal();
 
+// Configuration line 1 as the door opens it: trimmed, environment references
+// expanded, backslashes turned into slashes, the case as written.
+std::string dropFilePathOf(const std::string& line);
+// The drop-file format by how the path ends, in any case (the dropFileType
+// numbers); 0 for a name the door does not know.
+int dropFileTypeOf(const std::string& path);
+
 // The door configuration file, left open by start-up after the lines it read.
 bool configurationOpen();
 // The next line; past the end a run-time failure (input past end) at location.

@@ -5,6 +5,9 @@
 #include "game/flow.h"
 #include "game/version.h"
 #include "league/league_tool.h"
+#include "tools/check_config.h"
+#include "tools/players.h"
+#include "tools/watch_command.h"
 
 namespace kestron {
 
@@ -13,6 +16,12 @@ const std::vector<SubCommand>& subCommands() {
     static const std::vector<SubCommand> table = {
         {"league", "export|import LEAGUE-CONFIG", "exchange the inter-BBS standings with the league's boards",
          runLeagueCommand},
+        {"watch", "[--dir DIR] [NODE]", "list the nodes that run, or watch and take part in one",
+         watchCommand},
+        {"players", "[--csv] [DIR]", "the month's players and the pool, read while nodes play",
+         runPlayersCommand},
+        {"--check-config", "CONFIG-FILE", "explain the configuration as the door reads it (exit 0/1/2)",
+         runCheckConfigCommand},
     };
     return table;
 }

@@ -19,6 +19,10 @@ struct JackpotRecord {
 JackpotRecord decodeJackpot(const std::string& bytes);
 std::string encodeJackpot(const JackpotRecord& record);
 
+// The pool in directory's "Jackpot" file, read-only under a shared lock of its
+// record (for the tools beside the door); 0 when there is no file.
+double readPoolIn(const std::string& directory);
+
 void openJackpot();    // opens the file for the visit and raises the pool to its floor
 double readJackpot();  // the pool, for the display
 void closeJackpot();

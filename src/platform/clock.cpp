@@ -55,8 +55,7 @@ ClockReading clockNow() {
 
 void sleepSeconds(double seconds) {
     countWait();
-    consoleActivate();
-    consoleFlush();
+    consoleWaitPoint();
     if (hangupSignalReceived()) return;  // the caller is gone: do not hold the node
     timespec left = toTimespec(seconds);
     while (left.tv_sec > 0 || left.tv_nsec > 0) {
@@ -70,8 +69,7 @@ void sleepSeconds(double seconds) {
 
 bool sleepUnlessLocalKey(double seconds) {
     countWait();
-    consoleActivate();
-    consoleFlush();
+    consoleWaitPoint();
     const double deadline = monotonicSeconds() + (seconds > 0 ? seconds : 0);
     for (;;) {
         if (keyboardPending()) return true;
@@ -79,11 +77,13 @@ bool sleepUnlessLocalKey(double seconds) {
         const double left = deadline - monotonicSeconds();
         if (left <= 0) return false;
         const int keyboard = keyboardDescriptor();
-        pollfd fds[2];
+        pollfd fds[2 + kWatchPollRoom];
         nfds_t count = 0;
         if (keyboard >= 0) fds[count++] = {keyboard, POLLIN, 0};
         const int wake = signalWakeDescriptor();
         if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
+        const nfds_t shared = count;
+        count += consoleSharePollFds(fds + count, kWatchPollRoom);
         const int ms = static_cast<int>(std::ceil(left * 1000.0));
         if (count == 0) {
             sleepSeconds(left);
@@ -91,6 +91,13 @@ bool sleepUnlessLocalKey(double seconds) {
         }
         if (poll(fds, count, ms) < 0 && errno != EINTR) {
             sleepSeconds(left);
+        }
+        for (nfds_t i = shared; i < count; ++i) {
+            if (fds[i].revents) {
+                consoleShareService();  // a watcher's key ends the wait like a local one
+                consoleWaitPoint();
+                break;
+            }
         }
         // A terminal that went away keeps reporting POLLHUP; fall back to sleeping.
         if (keyboard >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&

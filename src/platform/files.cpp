@@ -355,6 +355,11 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool directoryExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void fileDelete(const std::string& path, int location) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, path, location);
 }

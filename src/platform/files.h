@@ -52,7 +52,8 @@ int64_t fileAppendRecord(const SharedFile& file, std::string_view record, int lo
 void fileLock(const SharedFile& file, int64_t offset, int64_t length, int location = 0);
 void fileUnlock(const SharedFile& file, int64_t offset, int64_t length);
 
-bool fileExists(const std::string& path);
+bool fileExists(const std::string& path);  // a file, not a directory
+bool directoryExists(const std::string& path);
 void fileDelete(const std::string& path, int location = 0);  // a missing file is no failure
 std::string fileReadAll(const std::string& path, int location = 0);
 // Replaces the whole file with bytes; a reader sees the old file or the new one,

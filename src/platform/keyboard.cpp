@@ -36,11 +36,7 @@ Keyboard keyboard;
 void applyRaw() {
     if (keyboard.fd < 0 || !keyboard.haveCooked) return;
     termios t = keyboard.cooked;
-    // Every key reaches the door: no echo, no line editing, Ctrl-C/Ctrl-Z/Ctrl-S are keys.
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    makeRawMode(t);
     tcsetattr(keyboard.fd, TCSANOW, &t);
     keyboard.raw = true;
 }
@@ -103,6 +99,14 @@ void pump() {
 
 }  // namespace
 
+void makeRawMode(termios& t) {
+    // Every key reaches the program: no echo, no line editing, Ctrl-C/Ctrl-Z/Ctrl-S are keys.
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
 void keyboardOpen() {
     if (keyboard.fd >= 0) return;
     if (!consoleViewAttached() || stdioLineActive() || !isatty(STDIN_FILENO)) return;
@@ -123,8 +127,7 @@ void keyboardClose() {
 bool keyboardAttached() { return keyboard.fd >= 0; }
 
 std::string keyboardRead() {
-    consoleActivate();
-    consoleFlush();
+    consoleWaitPoint();
     if (keyboard.keys.empty()) pump();
     if (keyboard.keys.empty()) return {};
     std::string key = std::move(keyboard.keys.front());

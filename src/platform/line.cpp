@@ -66,6 +66,8 @@ void lineClose() {
 
 bool lineIsOpen() { return installed != nullptr; }
 
+bool lineIsDevice() { return installed && installed->isDevice(); }
+
 bool lineReopen() {
     if (!installed) return false;
     if (hangupSignalReceived()) return false;
@@ -126,8 +128,7 @@ void lineClearCarrierEvent() { eventRaised = false; }
 
 void waitForInput(int maxMilliseconds) {
     countWait();
-    consoleActivate();
-    consoleFlush();
+    consoleWaitPoint();
     if (hangupSignalReceived()) return;
     if (keyboardBuffered()) return;
     if (installed && (installed->carrierLost() || decodedByte >= 0 || installed->dataWaiting()))
@@ -137,7 +138,7 @@ void waitForInput(int maxMilliseconds) {
     if (installed && !installed->carrierSignalled())
         maxMilliseconds = std::min(maxMilliseconds, 1001 - clockNow().millisecond);
 
-    pollfd fds[3];
+    pollfd fds[3 + kWatchPollRoom];
     nfds_t count = 0;
     const int lineFd = installed ? installed->descriptor() : -1;
     if (lineFd >= 0) fds[count++] = {lineFd, POLLIN, 0};
@@ -145,12 +146,17 @@ void waitForInput(int maxMilliseconds) {
     if (keyboardFd >= 0 && keyboardFd != lineFd) fds[count++] = {keyboardFd, POLLIN, 0};
     const int wakeFd = signalWakeDescriptor();
     if (wakeFd >= 0) fds[count++] = {wakeFd, POLLIN, 0};
+    const nfds_t shared = count;
+    count += consoleSharePollFds(fds + count, kWatchPollRoom);
     // EINTR means a signal: the caller of the wait looks at the carrier next.
     poll(fds, count, maxMilliseconds);
+    bool watchers = false;
     for (nfds_t i = 0; i < count; ++i) {
         // A sysop terminal that hung up: let the keyboard notice, so the next wait sleeps.
         if (fds[i].fd == keyboardFd && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL))) keyboardPending();
+        if (i >= shared && fds[i].revents) watchers = true;
     }
+    if (watchers) consoleShareService();
 }
 
 }  // namespace kestron::platform

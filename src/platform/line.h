@@ -20,6 +20,7 @@ public:
     // False where a lost carrier must be looked for (a device's DCD is read, not
     // signalled): the input wait then wakes every second.
     virtual bool carrierSignalled() const { return true; }
+    virtual bool isDevice() const { return false; }  // a serial device: the terminal is the sysop's
 };
 
 // Opens the BBS connection on standard input/output. False when unusable.
@@ -41,6 +42,7 @@ bool lineConnect(const std::string& host, int port, std::string& error);
 void lineInstall(std::unique_ptr<LineDriver> driver);
 void lineClose();
 bool lineIsOpen();
+bool lineIsDevice();
 
 // The idle re-open: a device is closed and opened again without hanging up; the
 // standard input/output connection is kept as it is.

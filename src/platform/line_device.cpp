@@ -83,6 +83,7 @@ public:
     }
     int descriptor() const override { return fd_; }
     bool carrierSignalled() const override { return false; }
+    bool isDevice() const override { return true; }
     // Closed, a 2-second pause, opened again with the same settings. What the
     // caller already sent (read into the buffer first) is kept.
     bool reopen() override {

@@ -1,8 +1,12 @@
 // Links between the platform modules that the other layers do not use.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+struct pollfd;
+struct termios;
 
 namespace kestron::platform {
 
@@ -26,6 +30,13 @@ void unlockRange(int handle, off_t start, off_t length);
 // returns 0 or the errno.
 int writeFully(int handle, std::string_view bytes, off_t offset, bool positioned);
 
+// system.cpp: runs $SHELL (else /bin/sh) on the terminal of standard input and
+// waits for it; a hang-up signal ends it.
+bool runInteractiveShell();
+
+// keyboard.cpp: the terminal mode in which every key reaches the program.
+void makeRawMode(termios& mode);
+
 // system.cpp: the hang-up signals (SIGHUP, SIGTERM) and the pipe that wakes the input wait.
 bool hangupSignalReceived();
 int signalWakeDescriptor();   // -1 before installSignalHandlers
@@ -47,5 +58,17 @@ bool stdioLineActive();
 void consoleFlush();
 void consoleActivate();
 bool consoleOnSysopTerminal();  // attached to the sysop's terminal
+// Where the door waits: the sysop terminal and the watchers are drawn up to date.
+void consoleWaitPoint();
+
+// console_share.cpp: the node's socket for watchers, served from the door's waits.
+// Adds the listening socket and the watchers to a wait's poll set (returns how many).
+constexpr size_t kWatchPollRoom = 17;  // the listening socket and up to 16 watchers
+size_t consoleSharePollFds(pollfd* fds, size_t room);
+void consoleShareService();  // after such a wait: new watchers, their keys, pending output
+void consoleShareFlush();    // changed cells to every watcher
+void consoleShareBeep();
+// F5 from a watcher: its `kestron watch` runs the shell; returns when it ended.
+bool consoleShareRunShell();
 
 }  // namespace kestron::platform

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/console_share.h"
 #include "platform/platform_internal.h"
 
 namespace kestron::platform {
@@ -89,13 +90,21 @@ bool hangupSignalReceived() { return hangupFlag != 0; }
 
 int signalWakeDescriptor() { return wakePipe[0]; }
 
-bool runSysopShell() {
-    if (!consoleAttached()) return false;
-    std::string shell = environmentValue("SHELL");
-    if (shell.empty()) shell = "/bin/sh";
+bool sysopShellAvailable() { return consoleAttached() || consoleShareKeyboardHeld(); }
 
+bool runSysopShell() {
+    // Under a watcher, the shell is the watching sysop's, on the watching terminal.
+    if (!consoleAttached()) return consoleShareKeyboardHeld() && consoleShareRunShell();
     consoleActivate();  // the screen to come back to
     consoleSuspend();
+    const bool ran = runInteractiveShell();
+    consoleResume();
+    return ran;
+}
+
+bool runInteractiveShell() {
+    std::string shell = environmentValue("SHELL");
+    if (shell.empty()) shell = "/bin/sh";
     const bool jobControl = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
     const pid_t child = fork();
     if (child == 0) {
@@ -120,7 +129,6 @@ bool runSysopShell() {
         waitForShell(child, jobControl);
         if (jobControl) handTerminalTo(getpgrp());
     }
-    consoleResume();
     return child > 0;
 }
 

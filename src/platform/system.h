@@ -10,6 +10,8 @@ int systemMajorVersion();   // always passes the door's version check here
 // Runs the sysop's interactive shell ($SHELL, else /bin/sh) on the sysop terminal
 // and waits for it. False (nothing run) when no sysop terminal is attached.
 bool runSysopShell();
+// Someone can be given a shell: the sysop terminal, or a watcher holding the keyboard.
+bool sysopShellAvailable();
 
 // Ignores SIGPIPE; SIGHUP and SIGTERM raise the carrier-loss notification.
 void installSignalHandlers();

@@ -185,6 +185,35 @@ bool sameName(std::string_view recordName, std::string_view key) {
     return sameNameAsKey(recordName, upperCase(trimRightView(key)));
 }
 
+std::vector<PlayerRecord> readPlayerFileIn(const std::string& directory) {
+    const std::string path =
+        platform::fileResolveCase((directory.empty() ? std::string(".") : directory) + "/" + kPlayerFileName);
+    std::vector<PlayerRecord> records;
+    if (!platform::fileExists(path)) return records;
+    platform::SharedFile file = platform::fileOpen(path, platform::OpenMode::Read, kLocationOpen);
+    try {
+        const int64_t length = platform::fileLength(file) / kPlayerRecordLength * kPlayerRecordLength;
+        std::string bytes;
+        if (length > 0) {
+            platform::fileLock(file, 0, length, kLocationRead);
+            try {
+                bytes = platform::fileReadAt(file, 0, length, kLocationRead);
+            } catch (...) {
+                platform::fileUnlock(file, 0, length);
+                throw;
+            }
+            platform::fileUnlock(file, 0, length);
+        }
+        for (size_t at = 0; at + kPlayerRecordLength <= bytes.size(); at += kPlayerRecordLength)
+            records.push_back(decodePlayerRecord(bytes.substr(at, kPlayerRecordLength)));
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+    return records;
+}
+
 double usableScore(double score) {
     if (!std::isfinite(score) || score <= 0) return 0.0;  // also turns -0 into 0
     return score;

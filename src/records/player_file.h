@@ -24,6 +24,11 @@ void resetDailyLimitMarks();
 using RefusedLoadedGameHook = void (*)();
 void setRefusedLoadedGameHook(RefusedLoadedGameHook hook);
 
+// Every whole record of the player file in directory, opened read-only and read
+// under a shared lock over the records, so it is safe while nodes play. No file
+// is an empty month.
+std::vector<PlayerRecord> readPlayerFileIn(const std::string& directory);
+
 // Record codec (52 bytes).
 PlayerRecord decodePlayerRecord(std::string_view bytes);
 std::string encodePlayerRecord(const PlayerRecord& record);

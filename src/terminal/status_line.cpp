@@ -9,7 +9,9 @@
 #include "bbs/clock_text.h"
 #include "bbs/printable_name.h"
 #include "platform/clock.h"
+#include "game/game_state.h"
 #include "platform/console.h"
+#include "platform/console_share.h"
 #include "terminal/sysop_console.h"
 #include "terminal/sysop_internal.h"
 #include "terminal/terminal_state.h"
@@ -150,10 +152,22 @@ void drawLegendFace() {
     endDrawing();
 }
 
+// What `kestron watch` lists for this node; refreshed with the status line.
+void describeForWatchers() {
+    if (!platform::consoleShareOpened()) return;
+    const CallerInfo& c = callerInfo;
+    std::string game = "none yet";
+    if (visitState.gameNumber > 0)
+        game = std::to_string(visitState.gameNumber) + " of " + std::to_string(visitState.gamesAllowed);
+    platform::consoleShareDescribe("caller=" + printableName(c.userName) + "\ngame=" + game +
+                                   "\nleft=" + std::to_string(c.minutesLeftNow) + "\n");
+}
+
 }  // namespace
 
 void drawStatusLine() {
     updateTime();
+    describeForWatchers();
     if (!callerInfo.screenDisplay) return;
     drawCallerFace();
     terminalState.helpLineShown = false;

@@ -48,7 +48,7 @@ void uncoverScreen(const CoveredScreen& covered) {
 void sysopShell() {
     // Without a sysop terminal there is nobody to give a shell to, and the caller
     // on standard input/output must never get one.
-    if (!platform::consoleAttached()) return;
+    if (!platform::sysopShellAvailable()) return;
 
     const CoveredScreen covered = coverScreen();
     newLines(1);
