@@ -291,6 +291,7 @@ void installSignals() {
 }  // namespace
 
 int watchListNodes(const std::string& directory, std::ostream& out, std::ostream& errors) {
+    signal(SIGPIPE, SIG_IGN);
     const std::string watchDirectory = watchDirectoryOf(directory);
     DIR* listing = opendir(watchDirectory.c_str());
     if (!listing) {
@@ -328,7 +329,8 @@ int watchListNodes(const std::string& directory, std::ostream& out, std::ostream
         }
         std::string buffer;
         WatchFrame frame{};
-        if (sendFrame(fd, WatchMessage::Hello, "list") && receiveFrame(fd, buffer, frame, kListWaitMs)) {
+        sendFrame(fd, WatchMessage::Hello, "list");
+        if (receiveFrame(fd, buffer, frame, kListWaitMs)) {
             if (frame.type == WatchMessage::Info) {
                 auto fields = infoFields(frame.payload);
                 if (!any) out << "Node  Caller                          Game        Left  Watchers\n";
@@ -355,6 +357,7 @@ int watchNode(const std::string& directory, int node, std::ostream& errors) {
         errors << "kestron watch: a node is watched from a terminal\n";
         return 2;
     }
+    signal(SIGPIPE, SIG_IGN);
     Watch w;
     w.node = node;
     w.fd = connectNode(directory, node);
@@ -363,8 +366,10 @@ int watchNode(const std::string& directory, int node, std::ostream& errors) {
         return 1;
     }
     WatchFrame first{};
-    if (!sendFrame(w.fd, WatchMessage::Hello, "watch") ||
-        !receiveFrame(w.fd, w.received, first, kListWaitMs)) {
+    // A door that refuses closes at once: its refusal may be waiting even when the
+    // hello can no longer be sent.
+    sendFrame(w.fd, WatchMessage::Hello, "watch");
+    if (!receiveFrame(w.fd, w.received, first, kListWaitMs)) {
         errors << "kestron watch: node " << node << " does not answer\n";
         close(w.fd);
         return 1;
