@@ -53,8 +53,15 @@ class WatchTest(DoorCase, unittest.TestCase):
                                  (shown.char, ink(shown), shown.bg, shown.blink),
                                  "row %d column %d\n%s\n%s" % (r, c, caller.dump(), watcher.dump()))
 
+    @staticmethod
+    def shown_minutes(watcher):
+        text = watcher.text_at(25, 70, 4).strip()
+        return int(text) if text.isdigit() else None
+
     def minutes_left(self, watcher):
-        return int(watcher.text_at(25, 70, 4))
+        # The pty may hand over a redrawn status line in pieces.
+        watcher.wait_for(lambda w: self.shown_minutes(w) is not None)
+        return self.shown_minutes(watcher)
 
     def test_watcher_sees_the_callers_screen_gives_time_chats_and_ends_the_visit(self):
         door = self.start_door()
@@ -68,7 +75,7 @@ class WatchTest(DoorCase, unittest.TestCase):
 
         left = self.minutes_left(watch)
         watch.send(watch.key("Up"))
-        watch.wait_for(lambda w: self.minutes_left(w) == left + 5)
+        watch.wait_for(lambda w: self.shown_minutes(w) == left + 5)
 
         watch.send(watch.key("F10"))
         door.wait_for("Sysop CHAT active at 10:00", row=1)
@@ -109,7 +116,7 @@ class WatchTest(DoorCase, unittest.TestCase):
         self.assertIn("the door plays on", first.screen_text())
         # The keyboard passes on; the door never noticed the first one leave.
         second.send(second.key("Up"))
-        second.wait_for(lambda w: self.minutes_left(w) == 65)
+        second.wait_for(lambda w: self.shown_minutes(w) == 65)
         door.answer("n")
         door.wait_for(board.at_prompt)
 
