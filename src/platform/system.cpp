@@ -66,6 +66,8 @@ void waitForShell(pid_t child, bool ownGroup) {
 
 }  // namespace
 
+static void onResizeSignal(int) {}
+
 int systemMajorVersion() { return 7; }
 
 void installSignalHandlers() {
@@ -84,6 +86,13 @@ void installSignalHandlers() {
     hangup.sa_flags = 0;
     sigaction(SIGHUP, &hangup, nullptr);
     sigaction(SIGTERM, &hangup, nullptr);
+
+    // A resized sysop terminal interrupts the input wait, so it is drawn again at once.
+    struct sigaction resize {};
+    resize.sa_handler = onResizeSignal;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = 0;
+    sigaction(SIGWINCH, &resize, nullptr);
 }
 
 bool hangupSignalReceived() { return hangupFlag != 0; }
