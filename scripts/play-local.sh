@@ -4,8 +4,10 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
+echo "Building the door in build/ (the first build takes a minute)..."
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRON_TESTS=OFF >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target kestron >/dev/null
+# The compiler's progress is shown; a build that is up to date says so in one line.
+cmake --build "$top/build" -j"$(nproc)" --target kestron
 mkdir -p "$top/play"
 cd "$top/play"
 # Sample instructions, for the sysop to rewrite; an edited copy is kept.
