@@ -165,7 +165,8 @@ class Door:
     _runs = 0
 
     def __init__(self, workdir, args, local=False, faketime=None, env=None,
-                 answer_cpr=True, binary=None, clear_homes=None, prefix=None):
+                 answer_cpr=True, binary=None, clear_homes=None, prefix=None,
+                 stderr_path=None):
         # prefix: a command that runs the door (setpriv to run it as another user).
         self.workdir = workdir
         self.args = list(args)
@@ -184,7 +185,9 @@ class Door:
         self.exit_code = None
         self.eof = False
         Door._runs += 1
-        self.stderr_path = os.path.join(workdir, ".door-stderr.%d" % Door._runs)
+        # Several drivers may share one working directory (nodes of one BBS).
+        self.stderr_path = stderr_path or os.path.join(workdir, ".door-stderr.%d" % Door._runs)
+        self.read_size = 65536          # at most this many bytes per read of the line
         self.time_file = None
 
         child_env = dict(os.environ)
@@ -255,7 +258,7 @@ class Door:
         if not ready:
             return True
         try:
-            data = os.read(self.master, 65536)
+            data = os.read(self.master, self.read_size)
         except OSError:
             data = b""
         if not data:

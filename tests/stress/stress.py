@@ -1,0 +1,519 @@
+"""Many nodes on one door directory, and the faults a BBS meets: kills at any
+moment and at each file operation, a full disk, a stuck node's lock, callers
+hanging up at any byte. Every run ends with the invariants of checks.py and
+prints its figures; the exit status is 1 when anything that must be zero is not.
+
+    python3 stress.py [--nodes N] [--seconds S] [--cases K] [scenario ...]
+
+Scenarios: load (record locking on, month turn, standings), nolock, kill, faults.
+KESTRON_BINARY names the door, KESTRON_FAULT_LIB the preload library."""
+
+import argparse
+import datetime
+import fcntl
+import json
+import multiprocessing
+import os
+import random
+import shutil
+import signal
+import sys
+import tempfile
+import threading
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+import caller  # noqa: E402
+import checks  # noqa: E402
+from harness import (FAKETIME_LIB, Door, DoorError, binary_path, door_sys_lines,  # noqa: E402
+                     write_config, write_lines)
+
+SPEED = 20                      # faketime: waits 20 times shorter, the clock 20 times faster
+HANGUP_BOUND = 5.0              # wall seconds from a hang-up to the door's end
+BBS_NAME = "The Kestron BBS"
+FIRST_NAMES = ["Avery", "Blake", "Casey", "Devon", "Ellis", "Flynn", "Gray", "Harper", "Indigo",
+               "Jules", "Kendall", "Logan", "Morgan", "Noel", "Oakley", "Parker", "Quinn",
+               "Reese", "Sawyer", "Taylor", "Umber", "Vesper", "Wren", "Xavier", "Yael",
+               "Zephyr", "Arden", "Bellamy", "Carmen", "Dakota", "Emery", "Finley"]
+SHARED = ["Shared Sam", "Common Cleo"]          # the same caller on several nodes
+LIMITED = "Limited Lou"                          # security 5: three games a day
+LIMITED_SECURITY = "5"
+
+
+def fault_library():
+    path = os.environ.get("KESTRON_FAULT_LIB")
+    if not path or not os.path.exists(path):
+        raise RuntimeError("preload library not found (set KESTRON_FAULT_LIB)")
+    return path
+
+
+# ---------------------------------------------------------------------------
+# A door directory with its nodes, and the clock they share.
+
+class Clock:
+    """One clock for every door of a run: the faketime file is rewritten with the
+    run's time a few times a second, so that doors started at any moment agree."""
+
+    def __init__(self, path, start):
+        self.path, self.start = path, start
+        self.began = time.time()
+        self._stop = threading.Event()
+        self._write()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def now(self, wall=None):
+        return self.start + datetime.timedelta(seconds=SPEED * ((wall or time.time()) - self.began))
+
+    def wall_at(self, moment):
+        return self.began + (moment - self.start).total_seconds() / SPEED
+
+    def _write(self):
+        tmp = self.path + ".new"
+        with open(tmp, "w") as f:
+            f.write(self.now().strftime("@%Y-%m-%d %H:%M:%S") + " x%d\n" % SPEED)
+        os.replace(tmp, self.path)
+
+    def _run(self):
+        while not self._stop.wait(0.25):
+            self._write()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+
+class Bbs:
+    """The door directory and N node directories, each with its configuration."""
+
+    def __init__(self, root, nodes, locking=True, standings=False):
+        self.root, self.locking = root, locking
+        self.door = os.path.join(root, "door")
+        os.makedirs(self.door)
+        self.nodes = []
+        for n in range(1, nodes + 1):
+            node = os.path.join(root, "node%d" % n)
+            os.makedirs(node)
+            write_config(os.path.join(node, "KESTRON.CFG"), drop_path=os.path.join(node, "DOOR.SYS"),
+                         bbs_name=BBS_NAME, games_per_day=99, columns_to_win=2,
+                         bulletin=self.file("TOP.ASC"), ansi_bulletin=self.file("TOP.ANS"),
+                         hof_bulletin=self.file("HOF.ASC"), ansi_hof_bulletin=self.file("HOF.ANS"),
+                         limit_lines=["005=03/00"],
+                         inter_bbs=1 if standings else 0)
+            self.nodes.append(node)
+
+    def file(self, name):
+        return os.path.join(self.door, name)
+
+    def names_for(self, number):
+        """Node n's callers: its own, one shared with other nodes, the limited one."""
+        own = "%s Node%d" % (FIRST_NAMES[(number - 1) % len(FIRST_NAMES)], number)
+        return [own, own, SHARED[number % len(SHARED)], LIMITED]
+
+    def write_drop_file(self, node, name):
+        security = LIMITED_SECURITY if name == LIMITED else "20"
+        lines = door_sys_lines(l10=name, l15=security, l40="Y" if self.locking else "N")
+        path = os.path.join(node, "DOOR.SYS")
+        write_lines(path, lines)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def directories(self):
+        return [self.door] + self.nodes
+
+
+def door_env(clock_file, seed, fault=None, report=None):
+    preload = FAKETIME_LIB
+    env = {"FAKETIME_TIMESTAMP_FILE": clock_file, "FAKETIME_NO_CACHE": "1",
+           "KESTRON_SEED": str(seed)}
+    if fault or report:
+        preload = fault_library() + ":" + preload
+        if fault:
+            env.update({"KESTRON_FAULT_MODE": fault[0], "KESTRON_FAULT_AT": str(fault[1])})
+        if report:
+            env["KESTRON_FAULT_REPORT"] = report
+    env["LD_PRELOAD"] = preload
+    return env
+
+
+def sanitizer_report(text):
+    return "Sanitizer" in text or "runtime error:" in text
+
+
+def run_visit(bbs, node, number, name, seed, clock_file, rng, max_games=6, fault=None,
+              kill_after=None, hangup_after=None, report=None):
+    """One visit on a node: the caller's record plus how the door ended."""
+    written = bbs.write_drop_file(node, name)
+    stderr = os.path.join(node, "stderr.%d" % seed)
+    door = Door(bbs.door, [os.path.join(node, "KESTRON.CFG"), "/FD"],
+                env=door_env(clock_file, seed, fault, report), stderr_path=stderr)
+    killer = None
+    if kill_after is not None:
+        killer = threading.Timer(kill_after, lambda: os.kill(door.pid, signal.SIGKILL))
+        killer.start()
+    visit = caller.Visit(door, rng, name, columns_to_win=2, hangup_after=hangup_after)
+    try:
+        record = visit.play(max_games)
+        if record["outcome"] == "hangup":
+            dropped = time.monotonic()
+            code = door.proc.wait(HANGUP_BOUND * 4)
+            record["hangup_seconds"] = time.monotonic() - dropped
+            record["exit"] = code
+        else:
+            record["exit"] = door.wait_exit(caller.SCREEN_TIMEOUT)
+    except (DoorError, OSError) as error:
+        record = visit.record
+        record["end"] = time.time()
+        code = door.poll_exit()
+        if code is None:
+            try:
+                code = door.proc.wait(caller.SCREEN_TIMEOUT)
+            except Exception:
+                code = None
+        record["exit"] = code
+        record["outcome"] = "killed" if code == -signal.SIGKILL else "broke off"
+        record["error"] = str(error)[-3000:]
+    except Exception:  # a fault of the script itself: reported with the screen
+        record = visit.record
+        record["end"] = time.time()
+        record["outcome"] = "script failed"
+        record["error"] = (traceback.format_exc() + door.dump())[-3000:]
+        record["exit"] = door.poll_exit()
+    finally:
+        if killer:
+            killer.cancel()
+        door.close()
+    record.update({"node": node, "seed": seed, "fault": fault, "bytes": len(door.raw),
+                   "drop_file": checks.check_drop_file(os.path.join(node, "DOOR.SYS"), written,
+                                                       checks.Findings())})
+    text = door.stderr()
+    record["sanitizer"] = text[-3000:] if sanitizer_report(text) else None
+    if not record["sanitizer"]:
+        caller.remove_quietly(stderr)
+    return record
+
+
+# ---------------------------------------------------------------------------
+# Load: every node plays whole visits until the time is up.
+
+def node_worker(bbs, index, seconds, clock_file, seed, kill_share, out):
+    rng = random.Random(seed)
+    node = bbs.nodes[index]
+    names = bbs.names_for(index + 1)
+    deadline = time.time() + seconds
+    visits, number = [], 0
+    while time.time() < deadline:
+        number += 1
+        kill_after = rng.uniform(0.1, 6.0) if rng.random() < kill_share else None
+        visits.append(run_visit(bbs, node, number, rng.choice(names), seed * 1000 + number,
+                                clock_file, rng, kill_after=kill_after))
+    with open(out, "w") as f:
+        json.dump(visits, f)
+
+
+def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=True,
+             kill_share=0.0, seed=1):
+    """N nodes for a time; with a month turn at about a third of the run."""
+    bbs = Bbs(root, nodes, locking=locking, standings=standings)
+    midnight = datetime.datetime(2026, 12, 1)
+    start = midnight - datetime.timedelta(seconds=SPEED * seconds / 3) if month_turn \
+        else datetime.datetime(2026, 12, 21, 10, 0, 0)
+    clock = Clock(os.path.join(root, "clock"), start)
+    turn = clock.wall_at(midnight) if month_turn else None
+    context = multiprocessing.get_context("fork")
+    workers, logs = [], []
+    began = time.time()
+    for index in range(nodes):
+        out = os.path.join(bbs.nodes[index], "visits.json")
+        logs.append(out)
+        worker = context.Process(target=node_worker, args=(
+            bbs, index, seconds, clock.path, seed * 100 + index, kill_share, out))
+        worker.start()
+        workers.append(worker)
+    for worker in workers:
+        worker.join()
+    elapsed = time.time() - began
+    clock.stop()
+    visits = []
+    for out in logs:
+        if os.path.exists(out):
+            with open(out) as f:
+                visits += json.load(f)
+
+    findings = checks.Findings()
+    if len(visits) == 0 or any(w.exitcode for w in workers):
+        findings.add("crashes or hangs", "a node's driver failed")
+    faulty = kill_share > 0
+    for visit in visits:
+        judge_visit(visit, findings, killed_allowed=faulty)
+    if faulty:
+        next_visit_works(visits, findings)
+    state = checks.read_all(bbs.door, findings, after_faults=faulty)
+    checks.check_temporaries(bbs.directories(), findings)
+    checks.check_error_log(bbs.door, findings, allowed=faulty)
+    figures = {"visits": len(visits), "seconds": elapsed, "nodes": nodes}
+    if locking:
+        figures.update(checks.check_accounting(state, visits, findings, turn=turn,
+                                               exact=not faulty))
+    figures["games"] = sum(len(v["games"]) for v in visits)
+    figures["game ends"] = sum(1 for v in visits for g in v["games"]
+                               if g["result"] in ("won", "lost"))
+    figures["refused"] = sum(len(v["refused"]) for v in visits)
+    figures["pools won"] = sum(1 for v in visits for g in v["games"] if g["pool_won"])
+    figures["saves"] = sum(1 for v in visits if v["saved"])
+    figures["loads"] = sum(1 for v in visits if v["loaded"])
+    figures["killed"] = sum(1 for v in visits if v["outcome"] == "killed")
+    return figures, findings
+
+
+def judge_visit(visit, findings, killed_allowed=False, error_allowed=False):
+    where = "%s visit %s (%s)" % (os.path.basename(visit["node"]), visit["seed"], visit["name"])
+    if visit["sanitizer"]:
+        findings.add("sanitizer reports", where + ": " + visit["sanitizer"][-600:])
+    if visit["drop_file"] == "damaged":
+        findings.add("unparsable files", where + ": drop file damaged")
+    outcome = visit["outcome"]
+    if outcome == "ended" or (outcome == "killed" and killed_allowed):
+        if outcome == "ended" and visit["exit"] != 0:
+            findings.add("crashes or hangs", "%s: exit %r" % (where, visit["exit"]))
+        elif outcome == "ended" and visit["drop_file"] != "written back":
+            findings.add("crashes or hangs", where + ": drop file not written back")
+        return
+    if outcome == "broke off" and error_allowed and visit["exit"] == 0:
+        return
+    findings.add("crashes or hangs", "%s: %s, exit %r: %s" % (
+        where, outcome, visit["exit"], visit.get("error", "")[-1500:]))
+
+
+def next_visit_works(visits, findings):
+    by_node = {}
+    for visit in visits:
+        by_node.setdefault(visit["node"], []).append(visit)
+    for node_visits in by_node.values():
+        for before, after in zip(node_visits, node_visits[1:]):
+            if before["outcome"] == "killed" and after["outcome"] not in ("ended", "killed"):
+                findings.add("crashes or hangs", "the visit after a kill on %s: %s"
+                             % (after["node"], after["outcome"]))
+
+
+# ---------------------------------------------------------------------------
+# Faults, one case per door directory: the fault visit, then a visit that must work.
+
+FAULT_CLOCK = "@2026-12-21 10:00:00 x%d\n" % SPEED
+
+
+def fault_case(args):
+    kind, k, root, seed = args
+    os.makedirs(root)
+    bbs = Bbs(root, 1)
+    clock_file = os.path.join(root, "clock")
+    with open(clock_file, "w") as f:
+        f.write(FAULT_CLOCK)
+    node = bbs.nodes[0]
+    name = bbs.names_for(1)[0]
+    rng = random.Random(seed)
+    findings = checks.Findings()
+    # A first visit leaves every file in place for the fault to meet.
+    first = run_visit(bbs, node, 1, name, seed, clock_file, random.Random(seed), max_games=2)
+    judge_visit(first, findings)
+    before = snapshot(bbs.door)
+    holder = None
+    if kind == "lock":
+        holder = hold_lock(bbs.file(k))
+    fault = (kind, k) if kind in ("kill", "enospc") else None
+    report = os.path.join(root, "operations") if kind == "count" else None
+    started = time.monotonic()
+    visit = run_visit(bbs, node, 2, name, seed + 1, clock_file, rng, max_games=3, fault=fault,
+                      hangup_after=k if kind == "hangup" else None, report=report)
+    visit["seconds"] = time.monotonic() - started
+    if holder:
+        holder.close()
+    after_faults = kind in ("kill", "enospc", "hangup")
+    judge_fault_visit(kind, k, visit, before, bbs, findings)
+    checks.read_all(bbs.door, findings, after_faults=after_faults)
+    # A killed process may leave its temporary file; every process that ends in order leaves none.
+    left = checks.Findings()
+    checks.check_temporaries(bbs.directories(), findings if kind != "kill" else left)
+    killed_left = set(left.examples.get("stale temporary files", []))
+    # The next visit works, and the files still parse after it.
+    last = run_visit(bbs, node, 3, name, seed + 2, clock_file, random.Random(seed + 2), max_games=2)
+    judge_visit(last, findings)
+    checks.read_all(bbs.door, findings, after_faults=after_faults)
+    now = checks.Findings()
+    checks.check_temporaries(bbs.directories(), now)
+    for path in now.examples.get("stale temporary files", []):
+        if path not in killed_left:
+            findings.add("stale temporary files", path)
+    operations = 0
+    if report and os.path.exists(report):
+        with open(report) as f:
+            operations = sum(1 for _ in f)
+    shutil.rmtree(root, ignore_errors=True)
+    return {"kind": kind, "k": k, "findings": findings, "operations": operations,
+            "left by kill": len(killed_left),
+            "visits": [first, visit, last], "reached": visit["outcome"] != "ended"
+            or kind in ("count", "lock")}
+
+
+def snapshot(directory):
+    out = {}
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                out[name] = f.read()
+    return out
+
+
+class hold_lock:
+    """A stuck node: another process holding a write lock over the whole file."""
+
+    def __init__(self, path):
+        self.file = open(path, "r+b")
+        fcntl.lockf(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+    def close(self):
+        self.file.close()
+
+
+def judge_fault_visit(kind, k, visit, before, bbs, findings):
+    where = "%s at %s" % (kind, k)
+    if visit["sanitizer"]:
+        findings.add("sanitizer reports", where + ": " + visit["sanitizer"][-600:])
+    if visit["drop_file"] == "damaged":
+        findings.add("unparsable files", where + ": drop file damaged")
+    log = checks.check_error_log(bbs.door, checks.Findings(), allowed=True)
+    if kind == "kill":
+        if visit["outcome"] not in ("killed", "ended"):
+            findings.add("crashes or hangs", "%s: %s %s" % (where, visit["outcome"],
+                                                           visit.get("error", "")[-800:]))
+    elif kind == "enospc":
+        if visit["outcome"] != "ended" and visit["exit"] != 0:
+            findings.add("crashes or hangs", "%s: exit %r" % (where, visit["exit"]))
+        if visit["outcome"] != "ended" and not log and not visit.get("logged"):
+            findings.add("error log lines", where + ": the failure left no log line")
+    elif kind == "lock":
+        # The bounded wait, then the error path: a log line, nothing changed.
+        if visit["exit"] != 0 or visit["outcome"] == "ended":
+            findings.add("crashes or hangs", "%s: %s, exit %r" % (where, visit["outcome"],
+                                                                 visit["exit"]))
+        if not any(b"ERROR #  70 " in line for line in log):
+            findings.add("error log lines", where + ": no permission-denied line: %r" % log)
+        # What the visit did before it met the lock stands; the locked file is untouched.
+        if before.get(k) != snapshot(bbs.door).get(k):
+            findings.add("lost updates", "%s: %s changed under a stuck lock" % (where, k))
+        if visit["seconds"] > 20:
+            findings.add("crashes or hangs", "%s: took %.1fs" % (where, visit["seconds"]))
+    elif kind == "hangup":
+        if visit["outcome"] == "hangup":
+            if visit["exit"] != 0 or visit.get("hangup_seconds", 99) > HANGUP_BOUND:
+                findings.add("crashes or hangs", "%s: exit %r after %.1fs" % (
+                    where, visit["exit"], visit.get("hangup_seconds", -1)))
+            elif visit["drop_file"] != "written back":
+                findings.add("crashes or hangs", where + ": drop file not written back")
+        elif visit["outcome"] != "ended":
+            findings.add("crashes or hangs", "%s: %s" % (where, visit["outcome"]))
+    elif kind == "count":
+        judge_visit(visit, findings)
+
+
+def run_faults(root, cases, workers, seed=7):
+    """Kills at file operations, a full disk from an operation on, stuck locks,
+    hang-ups at byte counts; `cases` of each kind."""
+    rng = random.Random(seed)
+    count = fault_case(("count", 0, os.path.join(root, "count"), seed))
+    operations = max(count["operations"], 1)
+    plan = []
+    kill_points = sorted(rng.sample(range(1, operations + 3), min(cases, operations + 2)))
+    full_points = sorted(rng.sample(range(1, operations + 3), min(cases, operations + 2)))
+    byte_points = sorted({1, 200, 2000} | {rng.randint(1, 40000) for _ in range(max(0, cases - 3))})
+    plan += [("kill", k) for k in kill_points]
+    plan += [("enospc", k) for k in full_points]
+    plan += [("lock", name) for name in ("KESTRON.USR", "Jackpot")]
+    plan += [("hangup", k) for k in byte_points]
+    args = [(kind, k, os.path.join(root, "case%d" % n), seed + 10 * n)
+            for n, (kind, k) in enumerate(plan)]
+    began = time.time()
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        results = pool.map(fault_case, args)
+    elapsed = time.time() - began
+    findings = checks.Findings()
+    for result in [count] + results:
+        for kind, number in result["findings"].counts.items():
+            for example in result["findings"].examples.get(kind, [])[:2]:
+                findings.add(kind, "[%s %s] %s" % (result["kind"], result["k"], example), 0)
+            findings.counts[kind] += number
+    visits = [v for r in [count] + results for v in r["visits"]]
+    hangups = [v["hangup_seconds"] for v in visits if "hangup_seconds" in v]
+    figures = {"nodes": workers, "seconds": elapsed, "visits": len(visits),
+               "operations per visit": operations,
+               "kill points": len(kill_points), "full-disk points": len(full_points),
+               "hang-up points": len(byte_points), "stuck locks": 2,
+               "faults reached": sum(1 for r in results if r["reached"]),
+               "temporaries left by kills": sum(r["left by kill"] for r in results),
+               "slowest end after hang-up (s)": round(max(hangups), 2) if hangups else None,
+               "games": sum(len(v["games"]) for v in visits),
+               "game ends": sum(1 for v in visits for g in v["games"]
+                                if g["result"] in ("won", "lost"))}
+    return figures, findings
+
+
+# ---------------------------------------------------------------------------
+
+def print_figures(name, figures, findings):
+    seconds = figures.get("seconds") or 1
+    print("== %s: N=%s, %d visits, %d games, %.2f game ends per second, %.0f s"
+          % (name, figures.get("nodes"), figures.get("visits", 0), figures.get("games", 0),
+             figures.get("game ends", 0) / seconds, seconds))
+    extra = {k: v for k, v in figures.items() if k not in ("nodes", "visits", "games", "seconds")}
+    print("   " + ", ".join("%s %s" % (k, v) for k, v in extra.items()))
+    print("   must be zero:")
+    print(findings.report())
+    sys.stdout.flush()
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--nodes", type=int, default=4)
+    parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--cases", type=int, default=6, help="cases of each fault kind")
+    parser.add_argument("--keep", action="store_true", help="keep the run's directory")
+    parser.add_argument("--no-month-turn", dest="month_turn", action="store_false",
+                        help="the load run stays in one month")
+    parser.add_argument("scenarios", nargs="*", default=["load", "nolock", "kill", "faults"])
+    options = parser.parse_args(argv)
+    binary_path()
+    root = tempfile.mkdtemp(prefix="kestron-stress-")
+    failed = False
+    try:
+        for name in options.scenarios:
+            where = os.path.join(root, name)
+            os.makedirs(where)
+            if name == "load":
+                figures, findings = run_load(where, options.nodes, options.seconds,
+                                             standings=True, month_turn=options.month_turn)
+            elif name == "nolock":
+                figures, findings = run_load(where, options.nodes, options.seconds,
+                                             locking=False, month_turn=False)
+            elif name == "kill":
+                figures, findings = run_load(where, options.nodes, options.seconds,
+                                             month_turn=False, kill_share=0.35, seed=3)
+            elif name == "faults":
+                figures, findings = run_faults(where, options.cases, options.nodes)
+            else:
+                parser.error("unknown scenario %s" % name)
+            print_figures(name, figures, findings)
+            failed = failed or findings.total() > 0
+    finally:
+        if options.keep or failed:
+            print("run directory kept:", root)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
