@@ -21,6 +21,15 @@ constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kMinutesPerDay = 1440;
 constexpr int32_t kKeyboardTimeoutSeconds = 300;
 constexpr int kOutOfTimeMinutes = 2;
+// A clock set back by less than this (a time correction) means no time passed;
+// only a larger step back is the clock passing midnight.
+constexpr int32_t kClockStepBackSeconds = 3600;
+constexpr int kClockStepBackMinutes = 60;
+
+int32_t forwardDifference(int32_t difference, int32_t stepBack, int32_t day) {
+    if (difference >= 0) return difference;
+    return difference > -stepBack ? 0 : difference + day;
+}
 
 // Set while handleCarrierLoss runs: its own output to the dead line raises the
 // notification again, and that must not start a second ending.
@@ -66,15 +75,11 @@ int32_t secondsOfDay() {
 }
 
 int32_t secondsBetween(int32_t earlierSecond, int32_t laterSecond) {
-    int32_t difference = laterSecond - earlierSecond;
-    if (difference < 0) difference += kSecondsPerDay;
-    return difference;
+    return forwardDifference(laterSecond - earlierSecond, kClockStepBackSeconds, kSecondsPerDay);
 }
 
 int minutesBetween(int earlierMinute, int laterMinute) {
-    int difference = laterMinute - earlierMinute;
-    if (difference < 0) difference += kMinutesPerDay;
-    return difference;
+    return forwardDifference(laterMinute - earlierMinute, kClockStepBackMinutes, kMinutesPerDay);
 }
 
 void updateTime() {
@@ -84,11 +89,10 @@ void updateTime() {
 
 void updateTimeAt(int hour, int minute) {
     CallerInfo& caller = callerInfo;
-    caller.clockMinute = minuteOfDay(hour, minute);
-    if (caller.doorStartMinute > caller.clockMinute) caller.clockMinute += kMinutesPerDay;
-    caller.minutesInDoor = caller.clockMinute - caller.doorStartMinute;
-    caller.minutesUsed = caller.clockMinute - caller.logonMinute;
-    if (caller.minutesUsed < 0) caller.minutesUsed += kMinutesPerDay;
+    const int now = minuteOfDay(hour, minute);
+    caller.minutesInDoor = minutesBetween(caller.doorStartMinute, now);
+    caller.clockMinute = caller.doorStartMinute + caller.minutesInDoor;
+    caller.minutesUsed = minutesBetween(caller.logonMinute, now);
     caller.minutesLeftNow = caller.minutesLeft - caller.timeAdjustment - caller.minutesInDoor;
     if (caller.minutesLeftNow < 1) caller.minutesLeftNow = 0;
 }

@@ -24,6 +24,14 @@ WON_POINTS = re.compile(r"You have won\s+(\d+) points\.")
 SCREEN_TIMEOUT = 30.0
 
 
+ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+def plain(data):
+    """What the door sent, without its colour and cursor sequences."""
+    return ANSI.sub(b"", bytes(data)).decode("cp437")
+
+
 class Hangup(Exception):
     """The scripted caller dropped the line on purpose."""
 
@@ -79,7 +87,13 @@ class Visit:
         self.record = {"name": name, "start": time.time(), "games": [], "refused": [],
                        "maintenance": 0, "loaded": False, "saved": False, "end": None,
                        "outcome": None}
-        self._maintenance_shown = False
+        self.keys = []
+        send = door.send
+
+        def logged_send(data):
+            self.keys.append((round(time.time() - self.record["start"], 2), data))
+            send(data)
+        door.send = logged_send
         if hangup_after is not None:
             self._drop_line_after(hangup_after)
 
@@ -97,25 +111,35 @@ class Visit:
             return read(timeout)
         door.pump = pump
 
-    def _watch(self, door):
-        """Called on every read: notes the passing screens."""
-        text = door.screen_text()
-        shown = MAINTENANCE in text
-        if shown and not self._maintenance_shown:
-            self.record["maintenance"] += 1
-        self._maintenance_shown = shown
-        if LOADING in text:
-            self.record["loaded"] = True
-        if SAVING in text:
-            self.record["saved"] = True
-        return False
+    def seen_since(self, mark, text):
+        """Whether the door sent text (colours aside) from raw offset mark on: the
+        short messages stay on screen only for a sped-up wait."""
+        return text in plain(self.door.raw[max(0, mark - 16):])
+
+    def _note_passing_screens(self):
+        text = plain(self.door.raw)
+        self.record["maintenance"] = text.count(MAINTENANCE)
+        self.record["loaded"] = LOADING in text
+        self.record["saved"] = SAVING in text
 
     def wait(self, predicate, timeout=SCREEN_TIMEOUT):
-        self.door.wait_for(lambda d: self._watch(d) or predicate(d), timeout=timeout)
+        stalled = None
+        try:
+            try:
+                self.door.wait_for(predicate, timeout=5.0)
+            except DoorError:
+                if self.door.poll_exit() is not None or self.door.eof:
+                    raise
+                stalled = "after 5 s: prompt %r dice %r at_prompt %r\n%s" % (
+                    self.door.row_text(19), board.read_dice(self.door),
+                    board.at_prompt(self.door), self.door.dump())
+                self.door.wait_for(predicate, timeout=timeout)
+        except DoorError as error:
+            raise DoorError("waiting at %s, keys sent %r, %s: %s" % (
+                predicate.__code__.co_firstlineno, self.keys[-12:], stalled, error)) from None
 
     def answer(self, keys):
         self.door.settle(timeout=SCREEN_TIMEOUT)
-        self._watch(self.door)
         self.door.type(keys)
 
     # -- the visit ---------------------------------------------------------
@@ -126,32 +150,32 @@ class Visit:
         try:
             self.wait(lambda d: INSTRUCTIONS in d.row_text(22))
             self.answer("n")
-            asked = time.time()
+            asked, mark = time.time(), len(self.door.raw)
             for number in range(1, max_games + 1):
-                if not self._one_game(asked, last=number == max_games):
+                if not self._one_game(asked, mark, last=number == max_games):
                     break
-                asked = time.time()
+                asked, mark = time.time(), len(self.door.raw)
             self._closing_screens()
             self.record["outcome"] = "ended"
         except Hangup:
             self.record["outcome"] = "hangup"
+        finally:
+            self._note_passing_screens()
         self.record["end"] = time.time()
         return self.record
 
-    def _one_game(self, asked, last):
+    def _one_game(self, asked, mark, last):
         """From a game start to the another-game answer; False when the visit ends."""
-        started = lambda d: (board.at_prompt(d) or board.NO_MOVES in d.row_text(20)
-                             or LIMIT in d.screen_text())
-        self.wait(started)
+        lost = lambda: self.seen_since(mark, board.NO_MOVES.strip())
+        self.wait(lambda d: board.at_prompt(d) or lost() or LIMIT in d.screen_text())
         if LIMIT in self.door.screen_text():
             self.record["refused"].append([asked, time.time()])
             return False
-        self.door.settle(timeout=SCREEN_TIMEOUT)
-        game = {"window": [asked, time.time()], "loaded": self.record["loaded"]
-                and not self.record["games"], "score": panel_number(self.door, 9),
-                "result": None, "points": 0, "pool_won": 0, "deduction": 0, "end": None}
+        game = {"window": [asked, time.time()], "loaded": LOADING in plain(self.door.raw[mark:]),
+                "score": panel_number(self.door, 9), "result": None, "points": 0,
+                "pool_won": 0, "deduction": 0, "end": None}
         self.record["games"].append(game)
-        self._play_game(game)
+        self._play_game(game, mark)
         game["end"] = time.time()
         if game["result"] in ("quit", "saved"):
             return False
@@ -165,21 +189,24 @@ class Visit:
             self.answer(" ")  # the daily-limit screen follows; no lookup is made
         return False
 
-    def _play_game(self, game):
+    def _play_game(self, game, mark):
         door = self.door
         model = game_from_screen(door)
         roll = self.rng.random()
         aim = "lose" if roll < 0.3 else "jackpot" if roll < 0.5 else "win"
         quit_after = self.rng.randint(1, 3) if self.rng.random() < 0.15 else None
         moves = 0
+        lost = lambda: self.seen_since(mark, board.NO_MOVES.strip())
         for _ in range(400):
-            self.wait(lambda d: board.at_prompt(d) or board.NO_MOVES in d.row_text(20))
-            if board.NO_MOVES in door.row_text(20):
+            self.wait(lambda d: board.at_prompt(d) or lost())
+            if lost():
                 game["result"] = "lost"
                 game["deduction"] = board.deduction(game["score"] or 0, DEFAULT_DEDUCTIONS)
                 return
             door.settle(timeout=SCREEN_TIMEOUT)
             dice = board.read_dice(door)
+            if dice is None or not board.at_prompt(door):
+                continue  # drawn again since: read the new screen
             if quit_after is not None and moves >= quit_after:
                 self.answer("q")
                 game["result"] = "saved" if moves else "quit"
@@ -187,12 +214,13 @@ class Visit:
             first, second = choose(model, dice, aim)
             door.type(str(first))
             self.wait(lambda d: " and " in d.row_text(19))
+            mark = len(door.raw)
             door.type(str(second))
             model.apply(dice, first, second)
             moves += 1
             if len(model.completed()) >= self.columns_to_win:
-                self.wait(lambda d: WON_POINTS.search(d.row_text(20)) is not None)
-                won = int(WON_POINTS.search(door.row_text(20)).group(1))
+                self.wait(lambda d: WON_POINTS.search(plain(d.raw[mark:])) is not None)
+                won = int(WON_POINTS.search(plain(door.raw[mark:])).group(1))
                 columns = sum(board.POINTS[s] for s in model.completed())
                 game["result"] = "won"
                 game["points"] = won
@@ -213,7 +241,6 @@ class Visit:
             except DoorError:
                 if self.door.poll_exit() is None:
                     raise
-            self._watch(self.door)
             if self.door.eof or self.door.poll_exit() is not None:
                 self.door.wait_exit(SCREEN_TIMEOUT)
                 return

@@ -139,6 +139,10 @@ def door_env(clock_file, seed, fault=None, report=None):
     return env
 
 
+def clip(text, head=1500, tail=2600):
+    return text if len(text) <= head + tail else text[:head] + "\n...\n" + text[-tail:]
+
+
 def sanitizer_report(text):
     return "Sanitizer" in text or "runtime error:" in text
 
@@ -175,17 +179,21 @@ def run_visit(bbs, node, number, name, seed, clock_file, rng, max_games=6, fault
                 code = None
         record["exit"] = code
         record["outcome"] = "killed" if code == -signal.SIGKILL else "broke off"
-        record["error"] = str(error)[-3000:]
+        record["error"] = clip(str(error))
     except Exception:  # a fault of the script itself: reported with the screen
         record = visit.record
         record["end"] = time.time()
         record["outcome"] = "script failed"
-        record["error"] = (traceback.format_exc() + door.dump())[-3000:]
+        record["error"] = clip(traceback.format_exc() + door.dump())
         record["exit"] = door.poll_exit()
     finally:
         if killer:
             killer.cancel()
         door.close()
+    if record["outcome"] in ("broke off", "script failed", "hung"):
+        # What the caller was sent, to replay the screen.
+        with open(os.path.join(node, "raw.%d" % seed), "wb") as f:
+            f.write(bytes(door.raw))
     record.update({"node": node, "seed": seed, "fault": fault, "bytes": len(door.raw),
                    "drop_file": checks.check_drop_file(os.path.join(node, "DOOR.SYS"), written,
                                                        checks.Findings())})
@@ -285,7 +293,7 @@ def judge_visit(visit, findings, killed_allowed=False, error_allowed=False):
     if outcome == "broke off" and error_allowed and visit["exit"] == 0:
         return
     findings.add("crashes or hangs", "%s: %s, exit %r: %s" % (
-        where, outcome, visit["exit"], visit.get("error", "")[-1500:]))
+        where, outcome, visit["exit"], clip(visit.get("error", ""), 1200, 1600)))
 
 
 def next_visit_works(visits, findings):
@@ -302,6 +310,7 @@ def next_visit_works(visits, findings):
 # ---------------------------------------------------------------------------
 # Faults, one case per door directory: the fault visit, then a visit that must work.
 
+SCENARIOS = ("load", "nolock", "kill", "faults")
 FAULT_CLOCK = "@2026-12-21 10:00:00 x%d\n" % SPEED
 
 
@@ -389,7 +398,7 @@ def judge_fault_visit(kind, k, visit, before, bbs, findings):
     if kind == "kill":
         if visit["outcome"] not in ("killed", "ended"):
             findings.add("crashes or hangs", "%s: %s %s" % (where, visit["outcome"],
-                                                           visit.get("error", "")[-800:]))
+                                                           clip(visit.get("error", ""), 300, 500)))
     elif kind == "enospc":
         if visit["outcome"] != "ended" and visit["exit"] != 0:
             findings.add("crashes or hangs", "%s: exit %r" % (where, visit["exit"]))
@@ -475,36 +484,63 @@ def print_figures(name, figures, findings):
     sys.stdout.flush()
 
 
+def run_scenario(name, where, options):
+    os.makedirs(where)
+    if name == "load":
+        return run_load(where, options.nodes, options.seconds, standings=True,
+                        month_turn=options.month_turn)
+    if name == "nolock":
+        return run_load(where, options.nodes, options.seconds, locking=False, month_turn=False)
+    if name == "kill":
+        return run_load(where, options.nodes, options.seconds, month_turn=False,
+                        kill_share=0.35, seed=3)
+    return run_faults(where, options.cases, options.nodes)
+
+
+def _scenario_process(name, where, options, pipe):
+    try:
+        pipe.send(run_scenario(name, where, options))
+    except BaseException:
+        findings = checks.Findings()
+        findings.add("crashes or hangs", traceback.format_exc()[-2000:])
+        pipe.send(({"nodes": options.nodes}, findings))
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--nodes", type=int, default=4)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--cases", type=int, default=6, help="cases of each fault kind")
+    parser.add_argument("--parallel", action="store_true", help="all scenarios at once")
     parser.add_argument("--keep", action="store_true", help="keep the run's directory")
     parser.add_argument("--no-month-turn", dest="month_turn", action="store_false",
                         help="the load run stays in one month")
-    parser.add_argument("scenarios", nargs="*", default=["load", "nolock", "kill", "faults"])
+    parser.add_argument("scenarios", nargs="*", default=list(SCENARIOS))
     options = parser.parse_args(argv)
+    for name in options.scenarios:
+        if name not in SCENARIOS:
+            parser.error("unknown scenario %s" % name)
     binary_path()
     root = tempfile.mkdtemp(prefix="kestron-stress-")
     failed = False
     try:
-        for name in options.scenarios:
-            where = os.path.join(root, name)
-            os.makedirs(where)
-            if name == "load":
-                figures, findings = run_load(where, options.nodes, options.seconds,
-                                             standings=True, month_turn=options.month_turn)
-            elif name == "nolock":
-                figures, findings = run_load(where, options.nodes, options.seconds,
-                                             locking=False, month_turn=False)
-            elif name == "kill":
-                figures, findings = run_load(where, options.nodes, options.seconds,
-                                             month_turn=False, kill_share=0.35, seed=3)
-            elif name == "faults":
-                figures, findings = run_faults(where, options.cases, options.nodes)
-            else:
-                parser.error("unknown scenario %s" % name)
+        if options.parallel:
+            context = multiprocessing.get_context("fork")
+            running = []
+            for name in options.scenarios:
+                ours, theirs = context.Pipe(duplex=False)
+                process = context.Process(target=_scenario_process, args=(
+                    name, os.path.join(root, name), options, theirs))
+                process.start()
+                running.append((name, process, ours))
+            results = []
+            for name, process, pipe in running:
+                results.append((name, pipe.recv()))
+                process.join()
+        else:
+            results = ((name, run_scenario(name, os.path.join(root, name), options))
+                       for name in options.scenarios)
+        for name, (figures, findings) in results:
             print_figures(name, figures, findings)
             failed = failed or findings.total() > 0
     finally:

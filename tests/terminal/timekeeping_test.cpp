@@ -42,6 +42,7 @@ TEST_F(TimekeepingTest, TimeUpdateCountsWholeClockMinutesAcrossMidnight) {
         {"sysop gave 5 minutes: out at 6 past", 600, 600, 2, -5, 10, 6, 606, 6, 6, 1},
         {"sysop took 5 minutes", 600, 600, 30, 5, 10, 10, 610, 10, 10, 15},
         {"nothing left shows 0", 600, 600, 5, 0, 10, 10, 610, 10, 10, 0},
+        {"clock set back a minute after the start", 600, 590, 30, 0, 9, 59, 600, 0, 9, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +64,10 @@ TEST(TimeOfDayArithmetic, DifferencesWrapAtMidnight) {
     EXPECT_EQ(secondsBetween(500, 500), 0);
     EXPECT_EQ(minutesBetween(600, 612), 12);
     EXPECT_EQ(minutesBetween(1435, 7), 12);
+    // A clock set back a little (a time correction) is no time passed, not a day.
+    EXPECT_EQ(secondsBetween(500, 499), 0);
+    EXPECT_EQ(secondsBetween(36000, 32401), 0);
+    EXPECT_EQ(minutesBetween(612, 611), 0);
 }
 
 TEST_F(TimekeepingTest, CallerOutOfTimeIsSentBackWithTheFarewell) {
