@@ -120,7 +120,7 @@ TEST_F(TimekeepingTest, NextTimeoutIsTheFirstSecondACheckActsIn) {
         {0, false, 60, 50},   {49, false, 60, 1},  {50, false, 60, 60}, {55, false, 60, 55},
         {110, false, 60, 191}, {300, false, 60, 1}, {0, true, 60, 301}, {120, true, 60, 181},
         {0, false, 1, 1},     // out of time: the next pass ends the visit
-        {86399, false, 60, 1},  // a last key "after" now (the clock went back): look at once
+        {86399, false, 60, 50},  // a last key "after" now (the clock went back): not idle yet
     };
     for (const auto& c : cases) {
         callerInfo.localMode = c.local;
