@@ -15,11 +15,18 @@
 #include <random>
 
 #include "bbs/caller_info.h"
+#include "game/board.h"
 #include "game/game_state.h"
+#include "game/rules.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "records/player_file.h"
+#include "records/player_file_io.h"
 #include "records/record_bytes.h"
 #include "records/top_players.h"
+#include "support/memory_line.h"
+#include "terminal/terminal_state.h"
+#include "terminal/timekeeping.h"
 
 namespace {
 
@@ -66,8 +73,8 @@ struct PlayerFileDirectory {
         for (int64_t i = 0; i < n; ++i) {
             std::string name = "PLAYER " + std::to_string(i);
             name.resize(30, ' ');
-            out << encodePlayerRecord(
-                {"12", name, static_cast<double>(points(random) * 10), 5, "12-21-26", 1});
+            out << encodePlayerRecord({currentMonthTag(), name,
+                                       static_cast<double>(points(random) * 10), 5, "12-21-26", 1});
         }
     }
     ~PlayerFileDirectory() {
@@ -126,6 +133,71 @@ void bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// An ANSI caller on a line in memory, with the local screen kept as well.
+std::shared_ptr<testing::MemoryLineData> callerOnMemoryLine() {
+    callerInfo = CallerInfo{};
+    terminalState = TerminalState{};
+    visitState = VisitState{};
+    gameSettings = GameSettings{};
+    platform::consoleOpen(false);
+    callerInfo.ansiActive = callerInfo.colorAllowed = callerInfo.screenDisplay = true;
+    callerInfo.baudRate = "38400";
+    callerInfo.minutesLeft = 5000;
+    const auto now = platform::clockNow();
+    callerInfo.doorStartMinute = callerInfo.logonMinute = now.hour * 60 + now.minute;
+    updateTime();
+    gameSettings.monthlyMaintenance = "N";
+    gameSettings.topPlayersBulletinPath = "TOP.ASC";
+    gameSettings.ansiBulletinPath = "TOP.ANS";
+    visitState.gamesAllowed = 999;
+    visitState.gameMinutes = 3000;
+    terminalState.cursorRow = terminalState.cursorColumn = 1;
+    return testing::installMemoryLine();
+}
+
+// The end of a visit with 100,000 players: the table, the screen (left at its
+// first page) and both bulletins.
+void topPlayersAndBulletins(benchmark::State& state) {
+    PlayerFileDirectory files(state.range(0));
+    auto line = callerOnMemoryLine();
+    for (auto _ : state) {
+        platform::sleepSeconds(0);
+        rebuildScoreTable(RebuildMode::TableOnly);
+        testing::typeText(*line, "e");
+        showTopPlayers();
+        writeTopPlayersBulletins();
+        line->sent.clear();
+        line->writes.clear();
+    }
+    platform::lineClose();
+    scoreTable = ScoreTable{};
+}
+
+// A new player's first game with 100,000 players: the lookup that adds the
+// record, then the board.
+void newPlayerFirstBoard(benchmark::State& state) {
+    PlayerFileDirectory files(state.range(0));
+    const auto length = fs::file_size("KESTRON.USR");
+    auto line = callerOnMemoryLine();
+    visitState.playerKey = std::string("NEW PLAYER").append(20, ' ');
+    for (auto _ : state) {
+        lookUpPlayer();
+        newGame();
+        drawFrame();
+        drawLabels();
+        drawColumns(DrawMode::Fresh);
+        state.PauseTiming();
+        closePlayerFile();
+        fs::resize_file("KESTRON.USR", length);
+        line->sent.clear();
+        line->writes.clear();
+        state.ResumeTiming();
+    }
+    platform::lineClose();
+}
+
+BENCHMARK(topPlayersAndBulletins)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(newPlayerFirstBoard)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rank)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

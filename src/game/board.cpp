@@ -9,6 +9,7 @@
 #include "game/scoring.h"
 #include "game/text_out.h"
 #include "terminal/boxit.h"
+#include "terminal/display.h"
 #include "terminal/lines.h"
 
 namespace kestron {
@@ -64,6 +65,7 @@ std::string dieFaceRow(int value, int row) {
 }
 
 void drawFrame() {
+    OutputPiece piece;
     clearScreen();
     for (int i = 0; i < 6; ++i) {
         int length = 2 + 2 * i;
@@ -88,9 +90,11 @@ void drawFrame() {
     statusBox(14, "Time");
     putAt("Mins", 11, 0, 15, 73);
     statusBox(20, "Pool Pts");
+    piece.end();
 }
 
 void drawLabels() {
+    OutputPiece piece;
     for (int c = 2; c <= 12; ++c) {
         // A closed column's label clears only the cells its digits took: a third
         // blank would wipe the wall of the neighbouring column's top cell.
@@ -99,15 +103,18 @@ void drawLabels() {
             label == kClosedLabel ? std::string(std::to_string(c).size(), ' ') : label;
         putAt(shown, 10, 0, labelRow(c), cellColumn(c) + 1, 0, 1);
     }
+    piece.end();
 }
 
 void drawColumns(DrawMode mode) {
+    OutputPiece piece;
     for (int c = 2; c <= 12; ++c) {
         int colour = 15;
         if (mode == DrawMode::Moved) colour = 4;
         if (mode == DrawMode::Loaded && gameState.cells[c][1] != kEmptyCell) colour = 4;
         drawColumnIn(c, colour);
     }
+    piece.end();
 }
 
 void drawColumn(int column) {
@@ -116,8 +123,10 @@ void drawColumn(int column) {
 
 void drawDie(int number, int value) {
     if (number < 1 || number > 4) return;
+    OutputPiece piece;
     blankDie(number);
     for (int r = 0; r < 3; ++r) putAt(dieFaceRow(value, r), 0, 7, dieTopRow(number) + r, kDieColumn);
+    piece.end();
 }
 
 void showField(StatusField field, double number) {
@@ -126,6 +135,7 @@ void showField(StatusField field, double number) {
 }
 
 void refreshScreen() {
+    OutputPiece piece;
     drawFrame();
     drawLabels();
     drawColumns(DrawMode::Loaded);
@@ -135,6 +145,7 @@ void refreshScreen() {
     showField(StatusField::Time, visitState.minutesRemaining);
     showField(StatusField::Pool, readJackpot());
     for (int n = 1; n <= 4; ++n) drawDie(n, gameState.dice[n]);
+    piece.end();
 }
 
 void attachBoardDrawing() {

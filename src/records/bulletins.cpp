@@ -18,6 +18,22 @@ const std::string kLineEnd = "\r\n";
 
 bool writesNothing(const std::string& path) { return upperCase(trimRight(path)) == "NONE"; }
 
+// One line an entry of the listing: the prefix, the name and the score field.
+void appendListing(std::string& text, const std::string& prefix) {
+    const size_t count = tableSize(scoreTable);
+    text.reserve(text.size() + count * (prefix.size() + kTableNameLength + 2 + 7 + kLineEnd.size()));
+    for (size_t i = 0; i < count; ++i) {
+        const double score = tableScore(scoreTable, i);
+        const std::string_view name = tableName(scoreTable, i);
+        if (endsListing(name, score)) break;
+        text += prefix;
+        text += name;
+        text += "  ";
+        text += scoreField(score);
+        text += kLineEnd;
+    }
+}
+
 std::string plainBulletin() {
     std::string text;
     text += kIndent + "KESTRO'S          TOP           PLAYERS" + kLineEnd;
@@ -25,12 +41,7 @@ std::string plainBulletin() {
     text += kIndent + "Player's Name                     Score" + kLineEnd;
     text += kIndent + std::string(39, '_') + kLineEnd;
     text += " " + kLineEnd;
-    for (size_t i = 0; i < tableSize(scoreTable); ++i) {
-        if (endsListing(tableName(scoreTable, i), tableScore(scoreTable, i))) break;
-        text += kIndent;
-        text += tableName(scoreTable, i);
-        text += "  " + scoreField(tableScore(scoreTable, i)) + kLineEnd;
-    }
+    appendListing(text, kIndent);
     return text;
 }
 
@@ -42,12 +53,7 @@ std::string ansiBulletin() {
     text += kIndent + kEsc + "[1;31;40m" + "Player's Name                     Score" + kLineEnd;
     text += kIndent + kEsc + "[1;37;40m" + std::string(39, '_') + kLineEnd;
     text += " " + kLineEnd;
-    for (size_t i = 0; i < tableSize(scoreTable); ++i) {
-        if (endsListing(tableName(scoreTable, i), tableScore(scoreTable, i))) break;
-        text += kIndent + kEsc + "[1;36;40m";
-        text += tableName(scoreTable, i);
-        text += "  " + scoreField(tableScore(scoreTable, i)) + kLineEnd;
-    }
+    appendListing(text, kIndent + kEsc + "[1;36;40m");
     return text;
 }
 

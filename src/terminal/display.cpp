@@ -187,8 +187,14 @@ void endOutputPiece() {
 }
 
 void dropOutputPiece() {
-    pieceDepth = 0;
+    if (pieceDepth > 0 && --pieceDepth > 0) return;
     pieceBytes.clear();
+}
+
+void flushOutputPiece() {
+    std::string bytes;
+    bytes.swap(pieceBytes);
+    sendNow(bytes);
 }
 
 void sendToCaller(std::string_view bytes) {

@@ -33,10 +33,14 @@ std::string homeAfterClears(std::string_view bytes);
 // the carrier check after them. Pieces nest; the outermost end sends.
 void beginOutputPiece();
 void endOutputPiece();
-// After an ending thrown inside a piece: what was gathered is not sent.
+// Leaves a piece without sending it (an ending thrown inside it): the outermost
+// one forgets what was gathered.
 void dropOutputPiece();
+// Sends what the open pieces gathered so far (before a wait: nothing waits unsent).
+void flushOutputPiece();
 
-// One piece for the scope: end() sends it; leaving the scope by an exception drops it.
+// One piece for the scope: end() sends it; leaving the scope without end() (an
+// exception) drops it, so a scope that returns early ends it first.
 struct OutputPiece {
     OutputPiece() { beginOutputPiece(); }
     ~OutputPiece() {

@@ -155,6 +155,7 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
 
     displayText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0,
                 1);
+    flushOutputPiece();  // a screen being drawn around this input goes out before the wait
     // The text begins where the prompt left the cursor.
     input.startColumn = ts.cursorColumn;
 

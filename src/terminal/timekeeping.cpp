@@ -166,6 +166,7 @@ void checkCarrierEvent() {
 }
 
 void pauseSeconds(double seconds, bool localKeyEnds) {
+    flushOutputPiece();
     // Slept in short steps so that a hang-up during a wait ends the door promptly.
     constexpr double kStep = 0.5;
     double left = seconds;
