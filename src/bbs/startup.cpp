@@ -238,6 +238,11 @@ void openLine() {
         drawStatusLine();  // which also tells the watchers' list who is on the node
 }
 
+bool localWordGiven() {
+    return switchesOf(commandLine).find("LOCAL") != std::string::npos ||
+           upperCase(pathWordOf(commandLine)) == "LOCAL";
+}
+
 }  // namespace
 
 std::string dropFilePathOf(const std::string& line) {
@@ -264,9 +269,11 @@ int dropFileTypeOf(const std::string& path) {
     return 0;
 }
 
+// With "/FD" standard input/output is the caller's connection: a "LOCAL" beside it
+// (a stray word, a path holding it) must not make that connection the sysop's
+// terminal, with its keyboard of sysop keys.
 bool startedLocal() {
-    return switchesOf(commandLine).find("LOCAL") != std::string::npos ||
-           upperCase(pathWordOf(commandLine)) == "LOCAL";
+    return localWordGiven() && switchesOf(commandLine).find("/FD") == std::string::npos;
 }
 
 void startUp(const std::vector<std::string>& arguments) {
@@ -293,6 +300,9 @@ void startUp(const std::vector<std::string>& arguments) {
     const std::string configurationPath = pathWordOf(commandLine);
     applySwitches(switchesOf(commandLine));
     const bool local = startedLocal();
+    if (!local && localWordGiven())
+        platform::logEvent(platform::LogLevel::Warning,
+                           "LOCAL is not taken with /FD: standard input/output is the caller's line");
     lineChoice = chooseLine(local, c.useFossil, lineSwitches.connect,
                             local ? std::nullopt : door32HandleAhead(configurationPath));
     if (lineChoice.kind == LineKind::Stdio) c.useFossil = true;  // DOOR32.SYS without a socket implies /FD

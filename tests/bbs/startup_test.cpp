@@ -70,6 +70,10 @@ TEST_F(StartUpTest, CommandLineSwitches) {
         {{"kestron.cfg", "/fd", "%IRQ%"}, true, 7, false},
         {{"kestron.cfg", "local"}, false, 0, true},
         {{"LOCAL"}, false, 0, true},
+        // With /FD standard input/output is the caller's: LOCAL beside it must not
+        // hand the caller the sysop's terminal and keys.
+        {{"kestron.cfg", "/FD", "LOCAL"}, true, 0, false},
+        {{"LOCAL", "/fd"}, true, 0, false},
         // A path is no switch: /usr/local/... neither means local mode nor an
         // interrupt line, and a directory named fd is no FOSSIL switch.
         {{"/usr/local/fd/kestron.cfg"}, false, 0, false},
