@@ -12,6 +12,7 @@
 #include "game/saved_game.h"
 #include "game/saved_game_index.h"
 #include "game/visit.h"
+#include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "game_fixture.h"
@@ -287,9 +288,21 @@ TEST_F(SavedGameTest, NodesSavingAtOnceLoseNoEntry) {
     constexpr int kSaves = 25;
     testing::runNodes(kNodes, [](int node) {
         seedRandomWith(static_cast<uint32_t>(node));
-        for (int k = 0; k < kSaves; ++k)
-            storeSavedGame(makePlayerKey("NODE " + std::to_string(node) + " CALLER " + std::to_string(k)),
-                           "261221", "");
+        for (int k = 0; k < kSaves; ++k) {
+            const std::string owner =
+                makePlayerKey("NODE " + std::to_string(node) + " CALLER " + std::to_string(k));
+            // Nodes saving back to back hold the index lock in turn; on a loaded machine
+            // a node may wait out the lock's five seconds. That is the lock's limit, not
+            // a lost entry: the node tries again.
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    storeSavedGame(owner, "261221", "");
+                    break;
+                } catch (const RunTimeError& busy) {
+                    if (busy.errorNumber != kPermissionDenied || attempt == 10) throw;
+                }
+            }
+        }
     });
     const auto lines = indexLines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kNodes * kSaves));

@@ -196,11 +196,15 @@ TEST_F(SocketLineTest, RawLineCarriesEveryByteUnchangedAndNoticesTheEnd) {
 }
 
 TEST_F(SocketLineTest, CallerWhoTakesNothingIsGoneAfterThePatience) {
+    // A small send buffer fills at once: the time measured is the patience, not the
+    // copying of a long text (slow on a loaded machine under the sanitizers).
+    const int buffer = 16 << 10;
+    ASSERT_EQ(setsockopt(door(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer), 0);
     ASSERT_TRUE(lineOpenSocket(door(), true));
     const int patience = lineSendPatienceMs();
     lineSetSendPatience(1);
     const double start = testing::monotonicSeconds();
-    lineSend(std::string(8 << 20, 'x'));  // the caller never reads
+    lineSend(std::string(1 << 20, 'x'));  // the caller never reads
     const double waited = testing::monotonicSeconds() - start;
     lineSetSendPatience(patience / 1000);
     EXPECT_TRUE(lineCarrierLost());
