@@ -43,19 +43,21 @@ def strace_counts(lines):
     return {"bytes": bytes_, "writes": writes, "polls": polls}
 
 
-def screen_figures(binary, rate):
-    """Bytes, writes and polls to the caller for the first board, a redraw and a turn."""
+def screen_figures(binary, rate, local=False):
+    """Bytes, writes and polls to the caller (local: to the sysop's terminal) for the
+    first board, a redraw and a turn."""
     work = tempfile.mkdtemp(prefix="kestron-bench-")
     trace = os.path.join(work, "trace")
     try:
         harness.write_config(os.path.join(work, "KESTRON.CFG"),
                              drop_path=os.path.join(work, "DOOR.SYS"))
-        harness.write_lines(os.path.join(work, "DOOR.SYS"),
-                            harness.door_sys_lines(l2=rate, l19="999"))
+        if not local:
+            harness.write_lines(os.path.join(work, "DOOR.SYS"),
+                                harness.door_sys_lines(l2=rate, l19="999"))
         prefix = ["strace", "-qq", "-e", "trace=write,poll,ppoll", "-e", "abbrev=all",
                   "-s", "0", "-o", trace]
-        door = harness.Door(work, [os.path.join(work, "KESTRON.CFG"), "/FD"], binary=binary,
-                            prefix=prefix)
+        args = ["KESTRON.CFG", "LOCAL"] if local else [os.path.join(work, "KESTRON.CFG"), "/FD"]
+        door = harness.Door(work, args, local=local, binary=binary, prefix=prefix)
         # The door is strace's child: its input wait is the one to watch.
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -193,6 +195,12 @@ def main():
             row("%s %s, 38400 bps (vs baseline binary)" % (part, what), fast[part][what],
                 old[part][what] if old else None)
         row("%s bytes, 2400 bps (vs 38400 bps)" % part, slow[part]["bytes"], fast[part]["bytes"])
+    local = screen_figures(binary, None, local=True)
+    old_local = screen_figures(baseline, None, local=True) if baseline else None
+    for part in ("board", "redraw", "turn"):
+        for what in ("bytes", "writes"):
+            row("%s %s to the sysop, local (vs baseline binary)" % (part, what), local[part][what],
+                old_local[part][what] if old_local else None)
 
     (cpu, wakes), (base_cpu, base_wakes) = idle_figures(binary, idle_seconds)
     row("idle CPU, % of a core (vs poll 60 s)", cpu, base_cpu)

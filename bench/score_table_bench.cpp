@@ -155,9 +155,9 @@ std::shared_ptr<testing::MemoryLineData> callerOnMemoryLine() {
     return testing::installMemoryLine();
 }
 
-// The end of a visit with 100,000 players: the table, the screen (left at its
-// first page) and both bulletins.
-void topPlayersAndBulletins(benchmark::State& state) {
+// "S" with 100,000 players: the table and the screen (left at its first page);
+// with range(1) also both bulletins, as at the end of a visit.
+void topPlayers(benchmark::State& state) {
     PlayerFileDirectory files(state.range(0));
     auto line = callerOnMemoryLine();
     for (auto _ : state) {
@@ -165,7 +165,7 @@ void topPlayersAndBulletins(benchmark::State& state) {
         rebuildScoreTable(RebuildMode::TableOnly);
         testing::typeText(*line, "e");
         showTopPlayers();
-        writeTopPlayersBulletins();
+        if (state.range(1)) writeTopPlayersBulletins();
         line->sent.clear();
         line->writes.clear();
     }
@@ -196,7 +196,8 @@ void newPlayerFirstBoard(benchmark::State& state) {
     platform::lineClose();
 }
 
-BENCHMARK(topPlayersAndBulletins)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(topPlayers)->Args({100000, 0})->Args({100000, 1})->ArgNames({"", "bulletins"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(newPlayerFirstBoard)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rank)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,10 @@ bool writesNothing(const std::string& path) { return upperCase(trimRight(path)) 
 void appendListing(std::string& text, const std::string& prefix) {
     const size_t count = tableSize(scoreTable);
     text.reserve(text.size() + count * (prefix.size() + kTableNameLength + 2 + 7 + kLineEnd.size()));
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < count; ++i) {
+        // The names lie in record order: the ones a few entries on are fetched early.
+        if (i + kAhead < count) __builtin_prefetch(tableName(scoreTable, i + kAhead).data());
         const double score = tableScore(scoreTable, i);
         const std::string_view name = tableName(scoreTable, i);
         if (endsListing(name, score)) break;
