@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 #include "bbs/text_case.h"
@@ -278,13 +277,12 @@ int runLeagueCommand(const std::vector<std::string>& arguments) {
         LeagueConfig config = readLeagueConfig(arguments[1]);
         logPrefix = "league " + config.leagueName + ": ";
         // Relative paths count from the league file's directory, wherever the scheduler runs us.
-        const std::filesystem::path base = std::filesystem::absolute(arguments[1]).parent_path();
+        const std::string base = platform::parentDirectory(platform::absolutePath(arguments[1]));
         for (std::string* path : {&config.inbound, &config.outbound, &config.doorDirectory})
-            *path = (base / *path).lexically_normal().string();
-        std::error_code error;
-        std::filesystem::current_path(config.doorDirectory, error);
-        if (error) throw LeagueError("cannot change to the door's directory " + config.doorDirectory + ": " +
-                                     error.message());
+            *path = platform::pathFrom(base, *path);
+        std::string reason;
+        if (!platform::changeDirectory(config.doorDirectory, reason))
+            throw LeagueError("cannot change to the door's directory " + config.doorDirectory + ": " + reason);
         if (arguments[0] == "export") leagueExport(config);
         else leagueImport(config);
         return 0;

@@ -1,7 +1,6 @@
 #include "league/outbound.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -40,7 +39,7 @@ std::string attachListPath(const std::string& outbound, int defaultZone, const F
 void attachFile(const std::string& outbound, int defaultZone, const FtnAddress& address, const std::string& file) {
     const std::string list = attachListPath(outbound, defaultZone, address);
     const std::string busy = list.substr(0, list.size() - 4) + ".bsy";
-    const std::string line = "^" + std::filesystem::absolute(file).lexically_normal().string() + "\n";
+    const std::string line = "^" + platform::absolutePath(file) + "\n";
     try {
         platform::makeDirectories(list.substr(0, list.rfind('/')));
         int waited = 0;

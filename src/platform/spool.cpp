@@ -1,6 +1,7 @@
 #include "platform/spool.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,25 @@ bool createExclusively(const std::string& path, int location) {
 
 void renameFile(const std::string& from, const std::string& to, int location) {
     if (rename(from.c_str(), to.c_str()) != 0) fail(errno, from, location);
+}
+
+std::string absolutePath(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+std::string pathFrom(const std::string& directory, const std::string& path) {
+    return (std::filesystem::path(directory) / path).lexically_normal().string();
+}
+
+std::string parentDirectory(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+bool changeDirectory(const std::string& directory, std::string& reason) {
+    std::error_code error;
+    std::filesystem::current_path(directory, error);
+    if (error) reason = error.message();
+    return !error;
 }
 
 }  // namespace kestron::platform

@@ -12,5 +12,13 @@ void makeDirectories(const std::string& path, int location = 0);
 bool createExclusively(const std::string& path, int location = 0);
 // Renames within one file system; failures throw RunTimeError.
 void renameFile(const std::string& from, const std::string& to, int location = 0);
+// The path from the working directory on, without "." and ".." steps.
+std::string absolutePath(const std::string& path);
+// A path relative to directory (an absolute one stays as it is), without "." and "..".
+std::string pathFrom(const std::string& directory, const std::string& path);
+// The directory a path names, or "" when it names none.
+std::string parentDirectory(const std::string& path);
+// Makes directory the working directory; false with the system's reason when it cannot.
+bool changeDirectory(const std::string& directory, std::string& reason);
 
 }  // namespace kestron::platform
