@@ -529,7 +529,11 @@ TEST_F(BbsTest, PcboardEntriesEndOnAnEmptyRateOrAMissingPcboardSys) {
     for (void (*read)() : {readPcboardSys, readUsersSys}) {
         callerInfo = CallerInfo{};
         useDropFile(dir_ / (read == readPcboardSys ? "PCBOARD.SYS" : "USERS.SYS"));
+        ::testing::internal::CaptureStderr();
         EXPECT_THROW(read(), ProgramEnd);
+        // Never drawn for the caller with /FD: the sysop finds it in the log.
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("PCBOARD.SYS gives no connect rate"),
+                  std::string::npos);
     }
 
     // USERS.SYS with no PCBOARD.SYS beside it, or one shorter than its record.
@@ -540,7 +544,10 @@ TEST_F(BbsTest, PcboardEntriesEndOnAnEmptyRateOrAMissingPcboardSys) {
         platform::keyboardInject("x");  // the sysop skips the wait
         callerInfo = CallerInfo{};
         useDropFile(dir_ / "USERS.SYS");
+        ::testing::internal::CaptureStderr();
         EXPECT_THROW(readUsersSys(), ProgramEnd);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error reading PCBOARD.SYS: "),
+                  std::string::npos);
         EXPECT_NE(wholeScreen().find("Error reading PCBOARD.SYS"), std::string::npos);
         EXPECT_FALSE(platform::keyboardPending());
     }

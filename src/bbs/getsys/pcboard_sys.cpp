@@ -6,6 +6,7 @@
 #include "bbs/getsys/pcboard.h"
 #include "bbs/record_bytes.h"
 #include "platform/files.h"
+#include "platform/system_log.h"
 
 namespace kestron {
 
@@ -38,7 +39,10 @@ void takePcboardSysFields(bool pcboardSysEntry) {
 
     c.baudRate = connectRate(cleanTextAt(s, 18, 5));
     c.lockedRate = cleanTextAt(s, 13, 5);
-    if (c.baudRate.empty()) throw ProgramEnd{};  // the BBS has no caller for the door
+    if (c.baudRate.empty()) {  // the BBS has no caller for the door
+        platform::logEvent(platform::LogLevel::Notice, "PCBOARD.SYS gives no connect rate: no caller, the door ends");
+        throw ProgramEnd{};
+    }
 
     c.screenDisplay = on(pcbSys::kDisplay);
     c.printerOn = on(pcbSys::kPrinter);

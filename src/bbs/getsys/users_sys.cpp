@@ -10,6 +10,7 @@
 #include "bbs/record_bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/system_log.h"
 
 namespace kestron {
 
@@ -26,6 +27,9 @@ void readUsersSys() {
     if (platform::fileExists(pcboardFiles.pcboardSysPath))
         c.pcbSysImage = platform::fileReadAll(pcboardFiles.pcboardSysPath, kPcboardReader);
     if (c.pcbSysImage.size() < 128) {
+        // Only drawn without /FD: the system log is where the sysop sees it in every case.
+        platform::logEvent(platform::LogLevel::Error,
+                           "Error reading PCBOARD.SYS: " + directory + "PCBOARD.SYS is missing or shorter than 128 bytes");
         platform::consoleBeep();
         localText("\r\nError reading PCBOARD.SYS\r\n");
         localWait(4, true);
