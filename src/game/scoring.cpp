@@ -73,24 +73,8 @@ void changePool(Change change) {
 double readPoolIn(const std::string& directory) {
     const std::string path = platform::fileResolveCase(
         (directory.empty() ? std::string(".") : directory) + "/" + kJackpotFileName);
-    if (!platform::fileExists(path)) return 0;
-    platform::SharedFile file = platform::fileOpen(path, platform::OpenMode::Read, kOpenAt);
-    std::string bytes;
-    try {
-        platform::fileLock(file, 0, kJackpotRecordLength, kLockAt);
-        try {
-            bytes = platform::fileReadAt(file, 0, kJackpotRecordLength, kReadAt);
-        } catch (...) {
-            platform::fileUnlock(file, 0, kJackpotRecordLength);
-            throw;
-        }
-        platform::fileUnlock(file, 0, kJackpotRecordLength);
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
-    return decodeJackpot(bytes).pool;
+    const std::string bytes = platform::fileReadShared(path, 0, kJackpotRecordLength, kReadAt);
+    return bytes.empty() ? 0 : decodeJackpot(bytes).pool;
 }
 
 JackpotRecord decodeJackpot(const std::string& bytes) {

@@ -355,6 +355,30 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::string fileReadShared(const std::string& path, int64_t offset, int64_t length, int location) {
+    if (!fileExists(path)) return {};
+    SharedFile file = fileOpen(path, OpenMode::Read, location);
+    std::string bytes;
+    try {
+        if (length < 0) length = fileLength(file) - offset;
+        if (length > 0) {
+            fileLock(file, offset, length, location);
+            try {
+                bytes = fileReadAt(file, offset, length, location);
+            } catch (...) {
+                fileUnlock(file, offset, length);
+                throw;
+            }
+            fileUnlock(file, offset, length);
+        }
+    } catch (...) {
+        fileClose(file);
+        throw;
+    }
+    fileClose(file);
+    return bytes;
+}
+
 bool directoryExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -51,6 +51,10 @@ int64_t fileAppendRecord(const SharedFile& file, std::string_view record, int lo
 // waited for a few seconds, then the failure is thrown (permission denied).
 void fileLock(const SharedFile& file, int64_t offset, int64_t length, int location = 0);
 void fileUnlock(const SharedFile& file, int64_t offset, int64_t length);
+// Reads a file that nodes may be changing, for the tools beside the door: opened
+// read-only, the range read under a shared record lock (length -1: the whole file
+// as it is now). "" when there is no such file; nothing is created.
+std::string fileReadShared(const std::string& path, int64_t offset, int64_t length, int location = 0);
 
 bool fileExists(const std::string& path);  // a file, not a directory
 bool directoryExists(const std::string& path);

@@ -188,29 +188,11 @@ bool sameName(std::string_view recordName, std::string_view key) {
 std::vector<PlayerRecord> readPlayerFileIn(const std::string& directory) {
     const std::string path =
         platform::fileResolveCase((directory.empty() ? std::string(".") : directory) + "/" + kPlayerFileName);
+    const std::string bytes = platform::fileReadShared(path, 0, -1, kLocationRead);
     std::vector<PlayerRecord> records;
-    if (!platform::fileExists(path)) return records;
-    platform::SharedFile file = platform::fileOpen(path, platform::OpenMode::Read, kLocationOpen);
-    try {
-        const int64_t length = platform::fileLength(file) / kPlayerRecordLength * kPlayerRecordLength;
-        std::string bytes;
-        if (length > 0) {
-            platform::fileLock(file, 0, length, kLocationRead);
-            try {
-                bytes = platform::fileReadAt(file, 0, length, kLocationRead);
-            } catch (...) {
-                platform::fileUnlock(file, 0, length);
-                throw;
-            }
-            platform::fileUnlock(file, 0, length);
-        }
-        for (size_t at = 0; at + kPlayerRecordLength <= bytes.size(); at += kPlayerRecordLength)
-            records.push_back(decodePlayerRecord(bytes.substr(at, kPlayerRecordLength)));
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
+    // A torn tail is no record.
+    for (size_t at = 0; at + kPlayerRecordLength <= bytes.size(); at += kPlayerRecordLength)
+        records.push_back(decodePlayerRecord(bytes.substr(at, kPlayerRecordLength)));
     return records;
 }
 
