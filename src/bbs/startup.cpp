@@ -188,8 +188,7 @@ void runReader(std::vector<std::string>& lines, std::size_t& next, const std::st
         case 6: readDorInfoDef(); break;
         case 7: readSfDoorsDat(); break;
         case 8: {
-            const std::string& written = dropFileOpenPath.empty() ? callerInfo.dropFilePath
-                                                                  : dropFileOpenPath;
+            const std::string written = writtenDropFilePath();
             readUserInfoDat(written.substr(0, written.size() - 12) + "DOOR.SYS");
             break;
         }

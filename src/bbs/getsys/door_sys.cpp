@@ -27,7 +27,7 @@ std::string dashedDate(const std::string& text) {
 }  // namespace
 
 void readDoorSys() {
-    readDoorSysAt(dropFileOpenPath.empty() ? callerInfo.dropFilePath : dropFileOpenPath);
+    readDoorSysAt(writtenDropFilePath());
 }
 
 void readDoorSysAt(const std::string& written) {

@@ -22,8 +22,7 @@ void writeDropFileLines(const std::vector<std::string>& table, std::size_t table
         lineEnd = dropFileText.lineEnd;
         asRead = &dropFileText.lines;
     } else {
-        path = platform::fileResolveCase(dropFileOpenPath.empty() ? callerInfo.dropFilePath
-                                                                  : dropFileOpenPath);
+        path = platform::fileResolveCase(writtenDropFilePath());
     }
     if (tableLines > table.size()) tableLines = table.size();
     const std::size_t count = std::max(tableLines, asRead->size());
