@@ -2,6 +2,7 @@
 that must hold between those files and what the scripted callers saw."""
 
 import collections
+import fcntl
 import math
 import os
 import re
@@ -20,7 +21,7 @@ class Findings:
     """Counts of what must be zero, with a few examples of each."""
 
     KINDS = ("lost updates", "duplicates", "torn records", "lost saves", "stale temporary files",
-             "unparsable files", "pool drift", "maintenance count", "error log lines",
+             "unparsable files", "pool drift", "maintenance count", "error log lines", "locks left",
              "sanitizer reports", "crashes or hangs")
 
     def __init__(self):
@@ -208,6 +209,19 @@ def check_temporaries(directories, findings):
         for name in os.listdir(directory):
             if TEMP_RE.match(name):
                 findings.add("stale temporary files", os.path.join(directory, name))
+
+
+def check_locks(directory, findings):
+    """Once every door has ended, nothing in the door directory is locked."""
+    for name in sorted(os.listdir(directory)):
+        path = os.path.join(directory, name)
+        if not os.path.isfile(path):
+            continue
+        with open(path, "rb") as f:
+            try:
+                fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB)
+            except OSError:
+                findings.add("locks left", path)
 
 
 def check_error_log(directory, findings, allowed):

@@ -9,6 +9,7 @@ Scenarios: load (record locking on, month turn, standings), nolock, kill, faults
 KESTRON_BINARY names the door, KESTRON_FAULT_LIB the preload library."""
 
 import argparse
+import collections
 import datetime
 import fcntl
 import json
@@ -199,6 +200,12 @@ def run_visit(bbs, node, number, name, seed, clock_file, rng, max_games=6, fault
                                                        checks.Findings())})
     text = door.stderr()
     record["sanitizer"] = text[-3000:] if sanitizer_report(text) else None
+    # What the door told the sysop (the same lines go to the system log).
+    record["log"] = [line for line in text.splitlines() if line.startswith("kestron: ")][:10]
+    if report and os.path.exists(report):
+        with open(report) as f:
+            record["operations"] = [line.split(" ", 2)[1:] for line in f.read().splitlines()]
+        os.unlink(report)
     if not record["sanitizer"]:
         caller.remove_quietly(stderr)
     return record
@@ -262,6 +269,7 @@ def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=Tru
     state = checks.read_all(bbs.door, findings, after_faults=faulty)
     checks.check_temporaries(bbs.directories(), findings)
     checks.check_error_log(bbs.door, findings, allowed=faulty)
+    checks.check_locks(bbs.door, findings)
     figures = {"visits": len(visits), "seconds": elapsed, "nodes": nodes}
     if locking:
         figures.update(checks.check_accounting(state, visits, findings, turn=turn,
@@ -311,6 +319,7 @@ def next_visit_works(visits, findings):
 # Faults, one case per door directory: the fault visit, then a visit that must work.
 
 SCENARIOS = ("load", "nolock", "kill", "faults")
+LOCKED_FILES = ("KESTRON.USR", "Jackpot", "KESTRON.INX.LCK")
 FAULT_CLOCK = "@2026-12-21 10:00:00 x%d\n" % SPEED
 
 
@@ -331,6 +340,9 @@ def fault_case(args):
     before = snapshot(bbs.door)
     holder = None
     if kind == "lock":
+        if k == "KESTRON.INX.LCK":
+            seed_index(bbs.door)
+            before = snapshot(bbs.door)
         holder = hold_lock(bbs.file(k))
     fault = (kind, k) if kind in ("kill", "enospc") else None
     report = os.path.join(root, "operations") if kind == "count" else None
@@ -342,24 +354,27 @@ def fault_case(args):
         holder.close()
     after_faults = kind in ("kill", "enospc", "hangup")
     judge_fault_visit(kind, k, visit, before, bbs, findings)
+    checks.check_locks(bbs.door, findings)
     checks.read_all(bbs.door, findings, after_faults=after_faults)
     # A killed process may leave its temporary file; every process that ends in order leaves none.
     left = checks.Findings()
     checks.check_temporaries(bbs.directories(), findings if kind != "kill" else left)
     killed_left = set(left.examples.get("stale temporary files", []))
     # The next visit works, and the files still parse after it.
-    last = run_visit(bbs, node, 3, name, seed + 2, clock_file, random.Random(seed + 2), max_games=2)
+    last = run_visit(bbs, node, 3, name, seed + 2, clock_file, random.Random(seed + 2), max_games=2,
+                     report=os.path.join(root, "follow-up"))
     judge_visit(last, findings)
     checks.read_all(bbs.door, findings, after_faults=after_faults)
+    checks.check_locks(bbs.door, findings)
+    # A killed process's temporary goes at the next replace of the same file.
+    replaced = {os.path.basename(path) for op, path in last.get("operations", []) if op == "rename"}
     now = checks.Findings()
     checks.check_temporaries(bbs.directories(), now)
     for path in now.examples.get("stale temporary files", []):
-        if path not in killed_left:
+        target = os.path.basename(path)[1:].split(".kestron.")[0]
+        if path not in killed_left or target in replaced:
             findings.add("stale temporary files", path)
-    operations = 0
-    if report and os.path.exists(report):
-        with open(report) as f:
-            operations = sum(1 for _ in f)
+    operations = visit.get("operations", [])
     shutil.rmtree(root, ignore_errors=True)
     return {"kind": kind, "k": k, "findings": findings, "operations": operations,
             "left by kill": len(killed_left),
@@ -377,11 +392,20 @@ def snapshot(directory):
     return out
 
 
+def seed_index(directory):
+    """An index with another caller's saved game, which every visit reads."""
+    with open(os.path.join(directory, "KESTRON.INX"), "ab") as f:
+        f.write(b"SOMEONE ELSE,SOMEO220.SAV,261220\r\n")
+    cells = ["---"] * 72
+    numbers = [" 0 "] * 13 + [str(s) for s in range(2, 13)] + [" 0 "] * 11 + [" 0 ", " 0 "]
+    write_lines(os.path.join(directory, "SOMEO220.SAV"), cells + numbers)
+
+
 class hold_lock:
     """A stuck node: another process holding a write lock over the whole file."""
 
     def __init__(self, path):
-        self.file = open(path, "r+b")
+        self.file = open(path, "a+b")
         fcntl.lockf(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
     def close(self):
@@ -402,7 +426,8 @@ def judge_fault_visit(kind, k, visit, before, bbs, findings):
     elif kind == "enospc":
         if visit["outcome"] != "ended" and visit["exit"] != 0:
             findings.add("crashes or hangs", "%s: exit %r" % (where, visit["exit"]))
-        if visit["outcome"] != "ended" and not log and not visit.get("logged"):
+        if visit["outcome"] != "ended" and not log and not any("ERROR #" in line
+                                                                for line in visit["log"]):
             findings.add("error log lines", where + ": the failure left no log line")
     elif kind == "lock":
         # The bounded wait, then the error path: a log line, nothing changed.
@@ -411,6 +436,8 @@ def judge_fault_visit(kind, k, visit, before, bbs, findings):
                                                                  visit["exit"]))
         if not any(b"ERROR #  70 " in line for line in log):
             findings.add("error log lines", where + ": no permission-denied line: %r" % log)
+        if not any("locked by another node" in line for line in visit["log"]):
+            findings.add("error log lines", where + ": no line names the lock: %r" % visit["log"])
         # What the visit did before it met the lock stands; the locked file is untouched.
         if before.get(k) != snapshot(bbs.door).get(k):
             findings.add("lost updates", "%s: %s changed under a stuck lock" % (where, k))
@@ -434,16 +461,20 @@ def run_faults(root, cases, workers, seed=7):
     hang-ups at byte counts; `cases` of each kind."""
     rng = random.Random(seed)
     count = fault_case(("count", 0, os.path.join(root, "count"), seed))
-    operations = max(count["operations"], 1)
+    operations = max(len(count["operations"]), 1)
+    touched = collections.Counter(os.path.basename(path) for _, path in count["operations"])
     plan = []
     kill_points = sorted(rng.sample(range(1, operations + 3), min(cases, operations + 2)))
     full_points = sorted(rng.sample(range(1, operations + 3), min(cases, operations + 2)))
     byte_points = sorted({1, 200, 2000} | {rng.randint(1, 40000) for _ in range(max(0, cases - 3))})
     plan += [("kill", k) for k in kill_points]
     plan += [("enospc", k) for k in full_points]
-    plan += [("lock", name) for name in ("KESTRON.USR", "Jackpot")]
+    plan += [("lock", name) for name in LOCKED_FILES]
     plan += [("hangup", k) for k in byte_points]
-    args = [(kind, k, os.path.join(root, "case%d" % n), seed + 10 * n)
+    # The kills and full disks meet the counted visit itself (the same dice and
+    # answers), one operation after the other.
+    args = [(kind, k, os.path.join(root, "case%d" % n),
+             seed if kind in ("kill", "enospc") else seed + 10 * n)
             for n, (kind, k) in enumerate(plan)]
     began = time.time()
     with multiprocessing.get_context("fork").Pool(workers) as pool:
@@ -458,10 +489,14 @@ def run_faults(root, cases, workers, seed=7):
     visits = [v for r in [count] + results for v in r["visits"]]
     hangups = [v["hangup_seconds"] for v in visits if "hangup_seconds" in v]
     figures = {"nodes": workers, "seconds": elapsed, "visits": len(visits),
-               "operations per visit": operations,
+               "file operations of a visit": "%d (%s)" % (operations, ", ".join(
+                   "%s %d" % item for item in sorted(touched.items()))),
                "kill points": len(kill_points), "full-disk points": len(full_points),
-               "hang-up points": len(byte_points), "stuck locks": 2,
-               "faults reached": sum(1 for r in results if r["reached"]),
+               "hang-up points": len(byte_points), "stuck locks": len(LOCKED_FILES),
+               "faults met (of cases)": ", ".join("%s %d/%d" % (
+                   kind, sum(1 for r in results if r["kind"] == kind and r["reached"]),
+                   sum(1 for r in results if r["kind"] == kind))
+                   for kind in ("kill", "enospc", "lock", "hangup")),
                "temporaries left by kills": sum(r["left by kill"] for r in results),
                "slowest end after hang-up (s)": round(max(hangups), 2) if hangups else None,
                "games": sum(len(v["games"]) for v in visits),
