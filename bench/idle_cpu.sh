@@ -6,8 +6,8 @@
 #   bench/idle_cpu.sh [seconds] [local|bbs] [binary]
 #
 # Prints the CPU use as a percentage of one core and the voluntary wake-ups
-# (context switches) per second. Target: well under 0.05% and about one wake-up
-# a second.
+# (context switches) per second. Target: under 0.002% and at most three wake-ups
+# a minute (a stdio or socket line; a device line looks at its carrier every second).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
