@@ -80,6 +80,19 @@ void telnetReceive(TelnetState& s, std::string_view raw, std::string& data, std:
     using Phase = TelnetState::Phase;
     for (char c : raw) {
         const uint8_t byte = static_cast<uint8_t>(c);
+        if (s.phase == Phase::SubCommand) {
+            if (byte == kSe) {
+                s.phase = Phase::Data;
+                continue;
+            }
+            if (byte == kIac) {
+                s.phase = Phase::Sub;  // an escaped 255 inside the subnegotiation
+                continue;
+            }
+            s.phase = Phase::Command;  // no SE: the subnegotiation ends before this command
+        } else if (s.phase == Phase::Sub && s.subLength >= kTelnetSubLimit) {
+            s.phase = Phase::Data;  // never closed: given up, and this byte is data again
+        }
         switch (s.phase) {
         case Phase::Data:
             if (byte == kIac) s.phase = Phase::Command;
@@ -94,6 +107,7 @@ void telnetReceive(TelnetState& s, std::string_view raw, std::string& data, std:
                 s.phase = Phase::Option;
             } else if (byte == kSb) {
                 s.phase = Phase::Sub;
+                s.subLength = 0;
             } else {
                 s.phase = Phase::Data;  // NOP, GA, AYT and the rest: nothing for the game
             }
@@ -103,11 +117,10 @@ void telnetReceive(TelnetState& s, std::string_view raw, std::string& data, std:
             s.phase = Phase::Data;
             break;
         case Phase::Sub:
+            ++s.subLength;
             if (byte == kIac) s.phase = Phase::SubCommand;
             break;
-        case Phase::SubCommand:
-            s.phase = byte == kSe ? Phase::Data : Phase::Sub;
-            break;
+        case Phase::SubCommand: break;  // taken before the switch
         }
     }
 }

@@ -12,6 +12,7 @@ struct TelnetState {
     enum class Phase : uint8_t { Data, Command, Option, Sub, SubCommand };
     Phase phase = Phase::Data;
     uint8_t verb = 0;        // WILL, WONT, DO or DONT waiting for its option byte
+    uint16_t subLength = 0;  // bytes of the subnegotiation in progress
     bool afterCr = false;    // a CR was the last data byte: a NUL or LF after it is dropped
     // Per option: 0 off, 1 on, 2 asked for and not yet answered.
     std::array<uint8_t, 256> ours{};    // options the door performs (WILL)
@@ -23,7 +24,11 @@ struct TelnetState {
 std::string telnetOpening(TelnetState& state);
 
 // Takes raw bytes from the caller: data bytes are appended to data, the answers
-// the door owes to the caller's negotiation to replies.
+// the door owes to the caller's negotiation to replies. A subnegotiation ends at
+// IAC SE, at an IAC followed by another command (that command is then taken), or
+// after kTelnetSubLimit bytes: a client that never closes one cannot swallow the
+// caller's keys, and the bytes past the limit are data again.
+constexpr uint16_t kTelnetSubLimit = 512;
 void telnetReceive(TelnetState& state, std::string_view raw, std::string& data,
                    std::string& replies);
 

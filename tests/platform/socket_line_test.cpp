@@ -68,6 +68,40 @@ TEST(Telnet, CommandsAreTakenOutAndAnsweredOnce) {
     }
 }
 
+// A subnegotiation that is never closed must not swallow the caller's keys.
+TEST(Telnet, UnclosedSubnegotiationGivesTheKeysBack) {
+    const std::string sb = kIac + "\xfa";
+    const std::string limit(kTelnetSubLimit, 'z');  // the option byte and payload, at the bound
+    struct Case {
+        const char* what;
+        std::string raw, data, replies;
+    };
+    const Case cases[] = {
+        {"longest subnegotiation closed in time", sb + limit.substr(1) + kIac + "\xf0" + "12", "12", ""},
+        {"past the bound the bytes are data", sb + limit + "12", "12", ""},
+        {"escaped 255s count toward the bound", sb + "\x18" + [] {
+             std::string pairs;
+             for (int i = 0; i < 2000; ++i) pairs += "\xff\xff";
+             return pairs;
+         }() + "\r",
+         std::string(2000 - (kTelnetSubLimit - 1), '\xff') + "\r", ""},
+        {"a command after IAC ends it and is obeyed", sb + "\x1f\0\x50" + kDo + "\x1f" + "3",
+         "3", kWont + "\x1f"},
+        {"IAC SB inside starts a new one", sb + "\x1f\0" + sb + "\x18\1" + kIac + "\xf0" + "4", "4", ""},
+    };
+    for (const Case& c : cases) {
+        TelnetState state;
+        telnetOpening(state);
+        std::string data, replies;
+        // Fed in two pieces, so the count carries across reads.
+        const size_t half = c.raw.size() / 2;
+        telnetReceive(state, std::string_view(c.raw).substr(0, half), data, replies);
+        telnetReceive(state, std::string_view(c.raw).substr(half), data, replies);
+        EXPECT_EQ(data, c.data) << c.what;
+        EXPECT_EQ(replies, c.replies) << c.what;
+    }
+}
+
 TEST(Telnet, StateCarriesAcrossPieces) {
     TelnetState state;
     telnetOpening(state);
