@@ -158,6 +158,7 @@ void runMonthlyMaintenance() {
     // Exactly one node closes the month: the others wait here, then find it closed.
     platform::LockFileHold lock;
     if (callerInfo.recordLocking) lock = platform::lockFileTake(kMaintenanceLockName, kLocationLock);
+    const PlayerChangeHold noCreditMeanwhile;
     if (!monthStillToClose()) return;
     writeHallOfFame();
     platform::fileDelete(platform::fileResolveCase(kPlayerFileName), kLocationDelete);

@@ -64,6 +64,23 @@ void unlockChanges() {
 
 }  // namespace
 
+PlayerChangeHold::PlayerChangeHold() {
+    const std::string path = platform::fileResolveCase(kPlayerFileName);
+    if (!callerInfo.recordLocking || !platform::fileExists(path)) return;
+    file_ = platform::fileOpen(path, platform::OpenMode::ReadWrite, kLocationOpen);
+    try {
+        platform::fileLock(file_, kChangeLockOffset, 1, kLocationChange);
+    } catch (...) {
+        platform::fileClose(file_);
+        throw;
+    }
+}
+
+// Closing the descriptor drops the lock.
+PlayerChangeHold::~PlayerChangeHold() {
+    if (file_.isOpen()) platform::fileClose(file_);
+}
+
 PlayerRecord decodePlayerRecord(std::string_view bytes) {
     std::string raw(bytes.substr(0, std::min<size_t>(bytes.size(), kPlayerRecordLength)));
     raw.resize(kPlayerRecordLength, '\0');

@@ -47,6 +47,22 @@ void scanPlayerRecordBytes(int64_t count, Visit&& visit) {
     }
 }
 void writePlayerRecord(int64_t number);  // from playerBuffer
+
+// The lock the lookup and the crediting of a game hold while they change a record,
+// taken on a descriptor of its own (when record locking is on and the file exists)
+// and held until destroyed. The monthly maintenance holds it from its month test to
+// the delete, so a game's points land in the closing month's file before its
+// leader is read, or not in that file at all.
+class PlayerChangeHold {
+public:
+    PlayerChangeHold();
+    ~PlayerChangeHold();
+    PlayerChangeHold(const PlayerChangeHold&) = delete;
+    PlayerChangeHold& operator=(const PlayerChangeHold&) = delete;
+
+private:
+    platform::SharedFile file_;
+};
 // Adds playerBuffer as a new record at the end; returns its record number.
 int64_t appendPlayerRecord();
 

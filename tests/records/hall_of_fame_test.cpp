@@ -1,10 +1,13 @@
 // The monthly maintenance and the hall-of-fame files.
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <tuple>
 
 #include "bbs/caller_info.h"
 #include "game/game_state.h"
 #include "records/hall_of_fame.h"
+#include "records/player_file_io.h"
 #include "records_fixture.h"
 #include "support/nodes.h"
 
@@ -149,6 +152,34 @@ TEST_F(HallOfFameTest, NodesStartingTheMonthAtOnceCloseItOnce) {
     EXPECT_EQ(countOf(readBytes("MARHOF.ASC"), "Hall of Fame"), 1u);
     EXPECT_FALSE(fs::exists("KESTRON.USR"));
     EXPECT_TRUE(fs::exists("KESTRON.MNT.LCK"));
+}
+
+// A game's points being written when the month closes: the leader is read only
+// after them, never between them and the delete.
+TEST_F(HallOfFameTest, PointsBeingCreditedAreInTheClosedMonth) {
+    callerInfo.recordLocking = true;
+    const PlayerRecord john = makeRecord("JOHN DOE", 750, 3, "01-01-80", 1, month_);
+    writeBytes("KESTRON.USR", encodeAll({john, makeRecord("JANE ROE", 20, 3, "01-01-80", 1, month_)}));
+    const pid_t node = fork();
+    ASSERT_GE(node, 0);
+    if (node == 0) {
+        try {
+            runMonthlyMaintenance();  // waits 3 s before it looks at the file
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    {
+        const PlayerChangeHold crediting;  // as a node crediting JANE ROE's last game holds it
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        writeBytes("KESTRON.USR", encodeAll({john, makeRecord("JANE ROE", 900, 4, "01-01-80", 1, month_)}));
+    }
+    int status = 0;
+    waitpid(node, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(countOf(readBytes("MARHOF.ASC"), "JANE ROE"), 1u);
+    EXPECT_FALSE(fs::exists("KESTRON.USR"));
 }
 
 }  // namespace
