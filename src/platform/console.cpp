@@ -163,8 +163,8 @@ std::string toTerminalInput(std::string_view bytes) {
     return out;
 }
 
-// The sysop's screen follows the output at most every 20 ms; the waits draw the
-// rest (a console nobody looks at is never drawn).
+// The sysop's screen, and each watcher's, follows the output at most every 20 ms;
+// the waits draw the rest (a console nobody looks at is never drawn).
 constexpr double kDrawInterval = 0.020;
 double lastDraw = -1.0;
 
@@ -173,6 +173,7 @@ void drawSoon() {
     if (lastDraw >= 0 && now - lastDraw < kDrawInterval) return;
     lastDraw = now;
     consoleFlush();
+    consoleShareFlush();
 }
 
 bool inside(int row, int column) {
