@@ -56,7 +56,8 @@ std::string paintTakeSize(ConsolePaint& paint, int fd) {
 
 std::string paintConsole(ConsolePaint& paint, ConsoleCellAt cellAt, const void* source,
                          int cursorRow, int cursorColumn, bool cursorVisible,
-                         const std::string& footer, const std::string& leave) {
+                         const std::string& footer, const std::string& leave,
+                         bool footerOverLastRow) {
     const bool small = paint.rows < kConsoleRows || paint.columns < kConsoleColumns;
     int rows = paint.rows < kConsoleRows ? paint.rows : kConsoleRows;
     // A terminal smaller than the console says so on its last row rather than
@@ -68,9 +69,16 @@ std::string paintConsole(ConsolePaint& paint, ConsoleCellAt cellAt, const void* 
         if (lineRow < rows) rows = lineRow;
         line = "Terminal " + std::to_string(paint.columns) + "x" + std::to_string(paint.rows) +
                " is smaller than the console's 80x25: make it larger to see it all" + leave;
-    } else if (!footer.empty() && paint.rows > kConsoleRows) {
-        lineRow = kConsoleRows;
+    } else if (!footer.empty() && (paint.rows > kConsoleRows || footerOverLastRow)) {
+        lineRow = paint.rows > kConsoleRows ? kConsoleRows : kConsoleRows - 1;
+        if (lineRow < rows) rows = lineRow;
         line = footer;
+    }
+    if (lineRow < 0) {
+        paint.lastLine.clear();
+    } else if (lineRow < kConsoleRows) {
+        // The console's row under the line is drawn again once the line is gone.
+        for (int c = 0; c < kConsoleColumns; ++c) paint.drawn[lineRow * kConsoleColumns + c] = kUnknown;
     }
     const int columns = paint.columns < kConsoleColumns ? paint.columns : kConsoleColumns;
 

@@ -30,10 +30,12 @@ std::string paintTakeSize(ConsolePaint& paint, int fd);
 void paintForget(ConsolePaint& paint);
 
 // The bytes that bring the terminal up to date. footer: a line for the row below
-// the console when the terminal has one (empty: none); leave: words added to the
-// small-terminal notice (such as how to leave a watch).
+// the console when the terminal has one (empty: none), or over the console's last
+// row while footerOverLastRow; leave: words added to the small-terminal notice
+// (such as how to leave a watch).
 std::string paintConsole(ConsolePaint& paint, ConsoleCellAt cellAt, const void* source,
                          int cursorRow, int cursorColumn, bool cursorVisible,
-                         const std::string& footer = {}, const std::string& leave = {});
+                         const std::string& footer = {}, const std::string& leave = {},
+                         bool footerOverLastRow = false);
 
 }  // namespace kestron::platform

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <cstdio>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kEscapeWaitMs = 40;
 constexpr int kListWaitMs = 2000;
+constexpr std::chrono::seconds kBannerTime{4};
 
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t stopRequested = 0;
@@ -185,16 +187,19 @@ struct Watch {
     std::string typed;  // terminal bytes not yet decoded
     KeySequences sequences;
     std::string ending;  // why the watch ended, for the terminal after it
+    // On a terminal of exactly 25 rows the watch's own line covers the status line's
+    // last row for a moment after attaching, so the leave key is seen there too.
+    std::chrono::steady_clock::time_point bannerUntil;
     int status = 0;
 };
 
-void draw(Watch& w) {
+void draw(Watch& w, bool banner) {
     const bool mine = w.info["keyboard"] == "yes";
     const std::string footer = "Watching node " + std::to_string(w.node) + " (" + w.info["caller"] +
                                ")   Ctrl-] leaves   keyboard: " + (mine ? "yours" : "another watcher's");
     std::string out = paintTakeSize(w.paint, STDOUT_FILENO);
     out += paintConsole(w.paint, screenCellAt, &w.screen, w.screen.row, w.screen.column,
-                        w.screen.visible, footer, "; Ctrl-] leaves");
+                        w.screen.visible, footer, "; Ctrl-] leaves", banner);
     Terminal::writeOut(out);
 }
 
@@ -206,6 +211,7 @@ void runShellHere(Watch& w) {
     w.terminal.enter();
     paintForget(w.paint);
     w.paint.rows = w.paint.columns = 0;
+    w.bannerUntil = std::chrono::steady_clock::now() + kBannerTime;
     sendFrame(w.fd, WatchMessage::ShellDone);
 }
 
@@ -390,12 +396,15 @@ int watchNode(const std::string& directory, int node, std::ostream& errors) {
     w.sequences = terminalKeySequences(true);
     installSignals();
     w.terminal.enter();
+    w.bannerUntil = std::chrono::steady_clock::now() + kBannerTime;
     bool going = handleDoor(w);
     while (going && !stopRequested) {
-        draw(w);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              w.bannerUntil - std::chrono::steady_clock::now()).count();
+        draw(w, left > 0);
         pollfd fds[3] = {{w.fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
         const nfds_t count = signalPipe[0] >= 0 ? 3 : 2;
-        if (poll(fds, count, -1) < 0 && errno != EINTR) break;
+        if (poll(fds, count, left > 0 ? static_cast<int>(left) + 1 : -1) < 0 && errno != EINTR) break;
         if (count == 3 && (fds[2].revents & POLLIN)) {
             char drained[64];
             while (read(signalPipe[0], drained, sizeof drained) > 0) {

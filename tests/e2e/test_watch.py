@@ -67,6 +67,8 @@ class WatchTest(DoorCase, unittest.TestCase):
         door = self.start_door()
         self.on_board(door)
         watch = self.watcher(NODE)
+        # On a 25-row terminal the watch's own line shows over row 25 for a moment.
+        watch.wait_for("Watching node 2 (John Doe)   Ctrl-] leaves   keyboard: yours", row=25)
         watch.wait_for("HOME=Help", row=25)
         # The caller's board, cell for cell, code page 437 drawn as UTF-8 glyphs.
         self.wait_same_screen(door, watch)
