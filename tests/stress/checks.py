@@ -111,7 +111,7 @@ def read_pool(path, findings):
     return pool
 
 
-def read_index(directory, findings, after_faults):
+def read_index(directory, findings, after_faults, pairs=True):
     """KESTRON.INX entries (name, file) and the save files beside it, matched one for one."""
     path = os.path.join(directory, "KESTRON.INX")
     entries = []
@@ -135,6 +135,8 @@ def read_index(directory, findings, after_faults):
         if lines is None or len(lines) != 109:
             findings.add("unparsable files", "save file %s" % name)
     named = collections.Counter(file for _, file in entries)
+    if not pairs:
+        return entries
     for file, count in named.items():
         if count > 1:
             findings.add("duplicates", "%s named by %d index entries" % (file, count), count - 1)
@@ -253,12 +255,13 @@ def check_drop_file(path, written, findings):
     return "written back"
 
 
-def read_all(directory, findings, after_faults=False):
-    """Every shared file parsed; what the invariants need from them."""
+def read_all(directory, findings, after_faults=False, pairs=True):
+    """Every shared file parsed; what the invariants need from them. pairs: the
+    index entries and save files must match one for one."""
     state = {
         "players": read_players(os.path.join(directory, "KESTRON.USR"), findings),
         "pool": read_pool(os.path.join(directory, "Jackpot"), findings),
-        "index": read_index(directory, findings, after_faults),
+        "index": read_index(directory, findings, after_faults, pairs),
         "hall_of_fame": _check_hall_of_fame(directory, findings),
     }
     _check_standings(directory, findings)
@@ -352,11 +355,14 @@ def check_accounting(state, visits, findings, turn=None, margin=1.5, start_pool=
                          % (name, entries[name], saves[name], loads[name]))
 
     if exact and turn is not None:
-        if maintenance != 1:
-            findings.add("maintenance count", "%d maintenances for one month turn" % maintenance)
+        # Nodes that meet the turn together all show the maintenance screen while one
+        # of them closes the month; a second closing would add a line and lose games.
+        if maintenance < 1:
+            findings.add("maintenance count", "no maintenance for the month turn")
         want = 1 if scored_old else state["hall_of_fame"]
         if state["hall_of_fame"] != want or state["hall_of_fame"] > 1:
             findings.add("maintenance count", "%d hall-of-fame lines for one closed month"
                          % state["hall_of_fame"])
-    return {"counted": sum(counted.values()), "unsure": sum(unsure.values())}
+    return {"counted": sum(counted.values()), "unsure": sum(unsure.values()),
+            "maintenance screens": maintenance, "hall-of-fame lines": state["hall_of_fame"]}
 

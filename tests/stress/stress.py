@@ -169,6 +169,8 @@ def run_visit(bbs, node, number, name, seed, clock_file, rng, max_games=6, fault
             record["exit"] = code
         else:
             record["exit"] = door.wait_exit(caller.SCREEN_TIMEOUT)
+            if record["exit"] == -signal.SIGKILL:
+                record["outcome"] = "killed"  # after the farewell, before the end
     except (DoorError, OSError) as error:
         record = visit.record
         record["end"] = time.time()
@@ -266,7 +268,8 @@ def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=Tru
         judge_visit(visit, findings, killed_allowed=faulty)
     if faulty:
         next_visit_works(visits, findings)
-    state = checks.read_all(bbs.door, findings, after_faults=faulty)
+    # Without locks the index may lose an entry to a race: only its lines are checked.
+    state = checks.read_all(bbs.door, findings, after_faults=faulty, pairs=locking)
     checks.check_temporaries(bbs.directories(), findings)
     checks.check_error_log(bbs.door, findings, allowed=faulty)
     checks.check_locks(bbs.door, findings)
@@ -291,6 +294,9 @@ def judge_visit(visit, findings, killed_allowed=False, error_allowed=False):
         findings.add("sanitizer reports", where + ": " + visit["sanitizer"][-600:])
     if visit["drop_file"] == "damaged":
         findings.add("unparsable files", where + ": drop file damaged")
+    for line in visit["log"]:
+        if "ERROR #" in line and not error_allowed:
+            findings.add("error log lines", where + ": " + line)
     outcome = visit["outcome"]
     if outcome == "ended" or (outcome == "killed" and killed_allowed):
         if outcome == "ended" and visit["exit"] != 0:
@@ -378,8 +384,8 @@ def fault_case(args):
     shutil.rmtree(root, ignore_errors=True)
     return {"kind": kind, "k": k, "findings": findings, "operations": operations,
             "left by kill": len(killed_left),
-            "visits": [first, visit, last], "reached": visit["outcome"] != "ended"
-            or kind in ("count", "lock")}
+            "visits": [first, visit, last], "reached": visit["outcome"] in ("killed", "hangup")
+            or any("ERROR #" in line for line in visit["log"])}
 
 
 def snapshot(directory):
@@ -424,10 +430,13 @@ def judge_fault_visit(kind, k, visit, before, bbs, findings):
             findings.add("crashes or hangs", "%s: %s %s" % (where, visit["outcome"],
                                                            clip(visit.get("error", ""), 300, 500)))
     elif kind == "enospc":
-        if visit["outcome"] != "ended" and visit["exit"] != 0:
-            findings.add("crashes or hangs", "%s: exit %r" % (where, visit["exit"]))
-        if visit["outcome"] != "ended" and not log and not any("ERROR #" in line
-                                                                for line in visit["log"]):
+        # Either the visit got through (the writes that failed were retried or not
+        # needed) or it ended through the error path: exit 0 and a log line.
+        if visit["exit"] != 0 or visit["outcome"] not in ("ended", "broke off"):
+            findings.add("crashes or hangs", "%s: %s, exit %r" % (where, visit["outcome"],
+                                                                 visit["exit"]))
+        failed = visit["drop_file"] != "written back" or visit["outcome"] != "ended"
+        if failed and not log and not any("ERROR #" in line for line in visit["log"]):
             findings.add("error log lines", where + ": the failure left no log line")
     elif kind == "lock":
         # The bounded wait, then the error path: a log line, nothing changed.
