@@ -46,16 +46,32 @@ std::string linkTarget(const std::string& path, int location) {
     fail(ELOOP, path, location);
 }
 
-std::string temporaryPrefix(const std::string& target) {
-    return directoryPart(target) + "." + namePart(target) + kTemporaryTag;
+// This machine's name as a temporary's name carries it: nodes on other machines
+// may share the directory, and their pids mean nothing here.
+std::string hostTag() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    std::string tag;
+    for (const char* c = name; *c && tag.size() < 64; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                           (*c >= '0' && *c <= '9') || *c == '-' || *c == '.';
+        tag += plain ? *c : '_';
+    }
+    return tag;
 }
 
-// Temporaries are named .NAME.kestron.<pid>.XXXXXX: a crash between the write and
-// the rename leaves one behind, and the next replace removes those whose process
-// is gone. A live process (one of another node, or a pid used again) keeps its own.
+// ".NAME.kestron.<host>." for the temporaries of this machine's processes.
+std::string temporaryName(const std::string& target) {
+    return "." + namePart(target) + kTemporaryTag + hostTag() + ".";
+}
+
+// Temporaries are named .NAME.kestron.<host>.<pid>.XXXXXX: a crash between the
+// write and the rename leaves one behind, and the next replace on the same machine
+// removes those whose process is gone. A live process (one of another node, or a
+// pid used again) keeps its own, and so does every process of another machine.
 void removeStaleTemporaries(const std::string& target) {
     const std::string dir = directoryPart(target);
-    const std::string prefix = "." + namePart(target) + kTemporaryTag;
+    const std::string prefix = temporaryName(target);
     DIR* directory = opendir(dir.empty() ? "." : dir.c_str());
     if (!directory) return;
     while (dirent* entry = readdir(directory)) {
@@ -143,7 +159,7 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
     if (existed && S_ISDIR(old.st_mode)) fail(EISDIR, path, location);
     removeStaleTemporaries(target);
 
-    std::string temporary = temporaryPrefix(target) + std::to_string(getpid()) + ".XXXXXX";
+    std::string temporary = directoryPart(target) + temporaryName(target) + std::to_string(getpid()) + ".XXXXXX";
     const int handle = mkostemp(temporary.data(), O_CLOEXEC);
     if (handle < 0) {
         const int error = errno;

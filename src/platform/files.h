@@ -68,8 +68,9 @@ std::string fileReadAll(const std::string& path, int location = 0);
 // - when no file can be made or renamed beside the target (a directory the door may
 //   not write) or the owner cannot be given, the file is rewritten in place under a
 //   lock over the whole file, and the old contents are written back if that fails.
-// The temporary file is ".NAME.kestron.<pid>.XXXXXX" beside the target; those of
-// processes that no longer run are removed by the next replace of the same file.
+// The temporary file is ".NAME.kestron.<host>.<pid>.XXXXXX" beside the target; those
+// of this machine's processes that no longer run are removed by the next replace of
+// the same file.
 void fileWriteAtomically(const std::string& path, std::string_view bytes, int location = 0);
 
 // The directory search: names matching pattern (* and ? wildcards, case-insensitive

@@ -286,7 +286,9 @@ bool maintenanceDue(std::string_view firstMonthTag) {
 
 }  // namespace
 
-void lookUpPlayer() {
+namespace {
+
+void findOrAddCaller() {
     // The maintenance deletes the file, so it is due at most once per lookup.
     bool maintenanceRan = false;
     const std::string key = upperCase(trimRight(visitState.playerKey));
@@ -322,6 +324,19 @@ void lookUpPlayer() {
         }
         countGameOrRefuse();
         return;
+    }
+}
+
+}  // namespace
+
+void lookUpPlayer() {
+    try {
+        findOrAddCaller();
+    } catch (...) {
+        // A failure ends the visit, and the error screen and the caller's notice take
+        // seconds (more on a stalled line): the other nodes get the change lock now.
+        closePlayerFile();
+        throw;
     }
 }
 

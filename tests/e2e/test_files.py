@@ -4,6 +4,7 @@ file left torn by a crash, and a temporary file a crashed door left behind."""
 
 import os
 import shutil
+import socket
 import stat
 import subprocess
 import unittest
@@ -48,7 +49,7 @@ class FilesTest(DoorCase, unittest.TestCase):
             f.write(b"last month's bulletin\r\n")
         os.chmod(os.path.join(bbs, "TOP.TXT"), 0o640)
         os.symlink("../bbs/TOP.TXT", os.path.join(node, "TOP.TXT"))
-        stale = ".DOOR.SYS.kestron.%d.Ab12Cd" % dead_pid()
+        stale = ".DOOR.SYS.kestron.%s.%d.Ab12Cd" % (socket.gethostname(), dead_pid())
         with open(os.path.join(bbs, stale), "wb") as f:
             f.write(b"half a drop file")
         # A crash part way through a new record: its name and score reached the disk.

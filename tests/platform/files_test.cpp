@@ -282,13 +282,20 @@ TEST_F(Files, ReplaceRemovesTemporariesOfProcessesThatAreGone) {
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
-    const std::string dead = ".DOOR.SYS.kestron." + std::to_string(gone) + ".a1b2c3";
-    const std::string live = ".DOOR.SYS.kestron." + std::to_string(getppid()) + ".d4e5f6";
-    const std::string other = ".OTHER.SYS.kestron." + std::to_string(gone) + ".g7h8i9";
-    for (const std::string& name : {dead, live, other}) touch(at(name), "left over");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string here = std::string(".kestron.") + host + ".";
+    const std::string dead = ".DOOR.SYS" + here + std::to_string(gone) + ".a1b2c3";
+    const std::string live = ".DOOR.SYS" + here + std::to_string(getppid()) + ".d4e5f6";
+    const std::string other = ".OTHER.SYS" + here + std::to_string(gone) + ".g7h8i9";
+    // A node on another machine sharing the directory: its pid means nothing here.
+    const std::string elsewhere = ".DOOR.SYS.kestron.node2.example." + std::to_string(gone) + ".j1k2l3";
+    for (const std::string& name : {dead, live, other, elsewhere}) touch(at(name), "left over");
     touch(at("DOOR.SYS"), "old");
     fileWriteAtomically(at("DOOR.SYS"), "new");
-    EXPECT_EQ(entries(dir_), (std::vector<std::string>{live, other, "DOOR.SYS"}));
+    std::vector<std::string> kept{elsewhere, live, other, "DOOR.SYS"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entries(dir_), kept);
 }
 
 TEST_F(Files, AtomicWriteFailureLeavesTheOldFile) {

@@ -1,11 +1,17 @@
 // The player record layout, the lookup's counting of games, the carry-over rule
 // and the daily-limit screen.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 
 #include "bbs/ending.h"
 #include "game/game_state.h"
+#include "platform/run_time_error.h"
 #include "records/daily_limit.h"
 #include "records_fixture.h"
 
@@ -234,6 +240,34 @@ TEST_F(LookUpTest, DamagedRecordsAreKeptAndATornTailGivesWayToTheNewRecord) {
         for (size_t i = 0; i < tableSize(scoreTable); ++i)
             EXPECT_EQ(tableName(scoreTable, i).find("BIG WINNER"), std::string::npos);
     }
+}
+
+// The disk fills as a new caller's record is added: the visit ends with the error,
+// and the change lock must not wait for the error screen to go with it.
+TEST_F(LookUpTest, AFailedLookupLetsTheOtherNodesIn) {
+    callerInfo.recordLocking = true;
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("SOMEONE ELSE", 10)}));
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit full = saved;
+    full.rlim_cur = 52;
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &full);
+    EXPECT_THROW(lookUpPlayer(), RunTimeError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+
+    // Another node's open of the file (an open file description of its own).
+    const int other = open("KESTRON.USR", O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock change {};
+    change.l_type = F_WRLCK;
+    change.l_whence = SEEK_SET;
+    change.l_start = off_t{1} << 40;
+    change.l_len = 1;
+    EXPECT_EQ(fcntl(other, F_OFD_SETLK, &change), 0) << std::strerror(errno);
+    close(other);
+    EXPECT_EQ(readBytes("KESTRON.USR").size(), 52u);
 }
 
 TEST_F(LookUpTest, DamagedScoreOfTheCallersOwnRecordCountsAsZero) {
