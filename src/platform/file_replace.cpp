@@ -159,7 +159,8 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
     if (existed && S_ISDIR(old.st_mode)) fail(EISDIR, path, location);
     removeStaleTemporaries(target);
 
-    std::string temporary = directoryPart(target) + temporaryName(target) + std::to_string(getpid()) + ".XXXXXX";
+    std::string temporary =
+        directoryPart(target) + temporaryName(target) + std::to_string(getpid()) + ".XXXXXX";
     const int handle = mkostemp(temporary.data(), O_CLOEXEC);
     if (handle < 0) {
         const int error = errno;

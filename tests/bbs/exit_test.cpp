@@ -1,10 +1,9 @@
 // The exit: farewell, write-back, release of the line.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "bbs/caller_info.h"
 #include "bbs/exit.h"
 #include "bbs_fixture.h"
+#include "support/full_disk.h"
 #include "platform/line.h"
 
 namespace kestron::testing {
@@ -82,16 +81,8 @@ TEST_F(ExitTest, LocalCommandLineWritesNothing) {
 TEST_F(ExitTest, WriteBackFailureLeavesTheOldFileAndLogs) {
     fs::path file = readRemoteDoorSys();
     const std::string before = readBytes(file);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     platform::keyboardInject("x");  // the sysop skips the banner's wait
-    int code = exitDoor("N");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previousHandler);
+    const int code = withFileSizeLimit(200, [] { return exitDoor("N"); });
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(readBytes(file), before);

@@ -6,14 +6,13 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "support/full_disk.h"
 
 namespace kestron::platform {
 namespace {
@@ -267,12 +266,8 @@ TEST_F(Files, UnwritableDirectoryRewritesTheFileInPlace) {
     // A write that fails part way (the file size limit standing in for a full disk)
     // puts the old contents back and says so.
     const std::string longer(4096, 'x');
-    EXPECT_EQ(errorInUnwritableDirectory(node, [&] {
-                  signal(SIGXFSZ, SIG_IGN);
-                  const rlimit limit{100, 100};
-                  setrlimit(RLIMIT_FSIZE, &limit);
-                  fileWriteAtomically(path, longer);
-              }),
+    EXPECT_EQ(errorInUnwritableDirectory(
+                  node, [&] { testing::withFileSizeLimit(100, [&] { fileWriteAtomically(path, longer); }); }),
               61);
     EXPECT_EQ(fileReadAll(path), "new and longer drop file");
     EXPECT_EQ(entries(node), std::vector<std::string>{"DOOR.SYS"});

@@ -1,11 +1,9 @@
 // The player record layout, the lookup's counting of games, the carry-over rule
 // and the daily-limit screen.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -14,6 +12,7 @@
 #include "platform/run_time_error.h"
 #include "records/daily_limit.h"
 #include "records_fixture.h"
+#include "support/full_disk.h"
 
 namespace kestron::testing {
 namespace {
@@ -247,15 +246,7 @@ TEST_F(LookUpTest, DamagedRecordsAreKeptAndATornTailGivesWayToTheNewRecord) {
 TEST_F(LookUpTest, AFailedLookupLetsTheOtherNodesIn) {
     callerInfo.recordLocking = true;
     writeBytes("KESTRON.USR", encodeAll({makeRecord("SOMEONE ELSE", 10)}));
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit full = saved;
-    full.rlim_cur = 52;
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &full);
-    EXPECT_THROW(lookUpPlayer(), RunTimeError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previousHandler);
+    withFileSizeLimit(52, [] { EXPECT_THROW(lookUpPlayer(), RunTimeError); });
 
     // Another node's open of the file (an open file description of its own).
     const int other = open("KESTRON.USR", O_RDWR);
