@@ -15,9 +15,22 @@ constexpr int kLocationIndexLock = 1602;
 constexpr size_t kOwnerWidth = 30;
 const std::string kLineEnd = "\r\n";
 
-// An owner holding a comma is written in quotes, so it reads back as one item.
+// An owner holding a comma, or starting with a quote, is written in quotes, so it
+// reads back as one item and whole.
 std::string itemText(const std::string& item) {
-    return item.find(',') == std::string::npos ? item : "\"" + item + "\"";
+    const bool quoted = item.find(',') != std::string::npos || item.starts_with('"');
+    return quoted ? "\"" + item + "\"" : item;
+}
+
+// A quoted item ends at a quote followed by blanks and a comma, or by the line's
+// end; a name with quotes of its own ("DOC" HOLLIDAY) is then read whole.
+size_t closingQuote(const std::string& line, size_t open) {
+    for (size_t q = line.find('"', open + 1); q != std::string::npos; q = line.find('"', q + 1)) {
+        size_t after = q + 1;
+        while (after < line.size() && line[after] == ' ') ++after;
+        if (after == line.size() || line[after] == ',') return q;
+    }
+    return std::string::npos;
 }
 
 }  // namespace
@@ -29,11 +42,11 @@ std::vector<std::string> splitIndexItems(const std::string& line) {
     for (;;) {
         while (at < line.size() && line[at] == ' ') ++at;
         std::string item;
-        if (at < line.size() && line[at] == '"') {
-            const size_t close = line.find('"', at + 1);
-            item = line.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
-            at = close == std::string::npos ? line.size() : close + 1;
-            const size_t comma = line.find(',', at);
+        const size_t close =
+            at < line.size() && line[at] == '"' ? closingQuote(line, at) : std::string::npos;
+        if (close != std::string::npos) {
+            item = line.substr(at + 1, close - at - 1);
+            const size_t comma = line.find(',', close + 1);
             at = comma == std::string::npos ? line.size() : comma;
         } else {
             const size_t comma = line.find(',', at);

@@ -21,7 +21,8 @@ struct SaveIndexEntry {
 };
 
 // The items of one line as a comma-separated reader takes them: blanks around an
-// item dropped, an item in double quotes may hold commas.
+// item dropped, an item in double quotes may hold commas (and quotes that are not
+// followed by a comma).
 std::vector<std::string> splitIndexItems(const std::string& line);
 // A save-file name that stays in the door's directory: letters, digits, "@", "_",
 // "-" and ".", not beginning with "." and ending in ".SAV".

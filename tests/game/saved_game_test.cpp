@@ -167,6 +167,37 @@ TEST_F(SavedGameTest, SaveThenLoadLeavesTheOtherCallersEntries) {
     EXPECT_TRUE(std::filesystem::exists("KESTRON.INX.LCK"));
 }
 
+// Commas and quotes in a caller's name must not split the entry or hide the save.
+TEST_F(SavedGameTest, OwnersWithCommasAndQuotesFindTheirSave) {
+    // The whole round trip once, then the index alone for the other forms.
+    callerAs("O\"NEIL, PAT");
+    advance(5);
+    const GameState saved = gameState;
+    saveAndExpectEnd();
+    gameState = GameState{};
+    findSavedGame();
+    EXPECT_TRUE(visitState.loadedGame);
+    EXPECT_EQ(gameState.cells, saved.cells);
+    EXPECT_TRUE(indexLines().empty());
+
+    for (const std::string name : {"SMITH, JO", "\"DOC\" HOLLIDAY", "\"Q\"", "AL \"X\""}) {
+        SaveIndexEntry entry{makePlayerKey(name), "A@@@@220.SAV", "261201", "", true, false};
+        writeSaveIndex({entry});
+        const auto read = readSaveIndex();
+        ASSERT_EQ(read.size(), 1u) << name;
+        EXPECT_TRUE(read[0].usable) << name;
+        std::string owner = read[0].owner;
+        owner.resize(30, ' ');
+        EXPECT_EQ(owner, makePlayerKey(name)) << name;
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+        {"\"SMITH, JO  \" , A.SAV,1", {"SMITH, JO  ", "A.SAV", "1"}},
+        {"\"DOC\" HOLLIDAY,A.SAV,1", {"\"DOC\" HOLLIDAY", "A.SAV", "1"}},
+        {"\"OPEN,A.SAV,1", {"\"OPEN", "A.SAV", "1"}},
+    };
+    for (const auto& [text, items] : lines) EXPECT_EQ(splitIndexItems(text), items) << text;
+}
+
 TEST_F(SavedGameTest, DigitsAreDrawnAgainWhileTheNameIsTaken) {
     seedRandomWith(99);
     const std::string first = drawSaveFileName(visitState.firstNameKey);
