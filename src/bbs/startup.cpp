@@ -305,7 +305,8 @@ void startUp(const std::vector<std::string>& arguments) {
     lineChoice = chooseLine(local, c.useFossil, lineSwitches.connect,
                             local ? std::nullopt : door32HandleAhead(configurationPath));
     if (lineChoice.kind == LineKind::Stdio) c.useFossil = true;  // DOOR32.SYS without a socket implies /FD
-    platform::logSetStdioIsCallers(lineChoice.kind == LineKind::Stdio);
+    // A BBS that hands over a socket may have put it on standard error too.
+    platform::logSetStdioIsCallers(lineChoice.kind == LineKind::Stdio || lineChoice.kind == LineKind::Socket);
     platform::consoleTerminalIsSysops(lineChoice.sysopTerminal);
 
     if (lineChoice.kind == LineKind::Console) {

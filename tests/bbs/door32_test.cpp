@@ -10,6 +10,7 @@
 #include "bbs/line_choice.h"
 #include "bbs_fixture.h"
 #include "platform/line.h"
+#include "platform/system_log.h"
 #include "support/socket_helpers.h"
 
 namespace kestron::testing {
@@ -120,6 +121,16 @@ TEST_F(Door32Test, SocketUnderCommTypeZeroIsRaw) {
     ASSERT_TRUE(platform::lineIsOpen());
     platform::lineSend("\xff");
     EXPECT_EQ(waitingBytes(callerEnd(), 1000), "\xff");  // no negotiation, nothing doubled
+
+    // The caller's socket on standard error as well: no log line goes there.
+    const int savedError = dup(STDERR_FILENO);
+    dup2(fd, STDERR_FILENO);
+    platform::logEvent(platform::LogLevel::Error, "not for the caller");
+    const bool callers = platform::standardErrorIsCallersLine();
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    EXPECT_TRUE(callers);
+    EXPECT_EQ(waitingBytes(callerEnd(), 200), "");
 }
 
 TEST_F(Door32Test, ConnectBackSwitch) {
