@@ -60,6 +60,10 @@ std::vector<std::string> splitIndexItems(const std::string& line) {
     return items;
 }
 
+namespace {
+
+// A save-file name that stays in the door's directory: letters, digits, "@", "_",
+// "-" and ".", not beginning with "." and ending in ".SAV".
 bool safeSaveFileName(const std::string& name) {
     if (name.size() < 5 || name.size() > 64 || name[0] == '.') return false;
     for (char c : name) {
@@ -81,6 +85,8 @@ SaveIndexEntry parseIndexLine(const std::string& line) {
     entry.usable = !entry.owner.empty() && entry.owner.size() <= kOwnerWidth && safeSaveFileName(entry.fileName);
     return entry;
 }
+
+}  // namespace
 
 std::vector<SaveIndexEntry> readSaveIndex() {
     std::vector<SaveIndexEntry> entries;

@@ -24,11 +24,6 @@ struct SaveIndexEntry {
 // item dropped, an item in double quotes may hold commas (and quotes that are not
 // followed by a comma).
 std::vector<std::string> splitIndexItems(const std::string& line);
-// A save-file name that stays in the door's directory: letters, digits, "@", "_",
-// "-" and ".", not beginning with "." and ending in ".SAV".
-bool safeSaveFileName(const std::string& name);
-
-SaveIndexEntry parseIndexLine(const std::string& line);
 // Every line of the index; none when it does not exist.
 std::vector<SaveIndexEntry> readSaveIndex();
 // Rewrites the whole index at once: usable entries not removed are written from

@@ -175,8 +175,6 @@ int64_t appendStandingsEntry(const StandingsEntry& entry) {
     return record;
 }
 
-void writeStandingsHeader(const StandingsHeader& header) { writeRecord(1, encodeStandingsHeader(header)); }
-
 void rewriteStandingsFile(const StandingsContents& contents) {
     std::string bytes = encodeStandingsHeader(contents.header);
     for (const auto& entry : contents.entries) bytes += encodeStandingsEntry(entry);

@@ -68,7 +68,6 @@ void writeStandingsEntry(int64_t record, const StandingsEntry& entry);
 // header: a file shorter than a header is first zero-filled to one). Returns its
 // record number.
 int64_t appendStandingsEntry(const StandingsEntry& entry);
-void writeStandingsHeader(const StandingsHeader& header);
 // Replaces the whole file at once (a reader never sees half of it).
 void rewriteStandingsFile(const StandingsContents& contents);
 
