@@ -71,16 +71,22 @@ class Mailer:
             f.write("\n".join(lines) + "\n")
 
     def serve(self):
-        self.write_config()
-        self.server = subprocess.Popen([BINKD, "-s", self.config], stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
-                    return
-            except OSError:
-                time.sleep(0.05)
+        # The free port may be taken by a test running alongside before binkd binds
+        # it: binkd then ends at once, and is started again on another port.
+        for _ in range(3):
+            self.write_config()
+            self.server = subprocess.Popen([BINKD, "-s", self.config], stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and self.server.poll() is None:
+                try:
+                    with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
+                        return
+                except OSError:
+                    time.sleep(0.05)
+            if self.server.poll() is None:
+                break
+            self.port = free_port()
         raise RuntimeError("binkd of %s did not listen on port %d" % (self.name, self.port))
 
     def poll(self, other):
