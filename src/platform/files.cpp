@@ -6,14 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <utility>
 
 #include "platform/platform_internal.h"
 #include "platform/run_time_error.h"
@@ -405,100 +400,6 @@ std::string fileReadAll(const std::string& path, int location) {
     }
     fileClose(file);
     return data;
-}
-
-std::vector<std::string> fileFind(const std::string& pattern) {
-    const std::string dir = directoryPart(pattern);
-    const std::string name = namePart(pattern);
-    std::vector<std::string> found;
-    if (name.empty()) return found;
-    DIR* directory = opendir(dir.empty() ? "." : dir.c_str());
-    if (!directory) return found;
-    const bool dosAnyExtension = name.size() >= 2 && name.compare(name.size() - 2, 2, ".*") == 0;
-    while (dirent* entry = readdir(directory)) {
-        const std::string candidate = entry->d_name;
-        // Dot files (our own temporaries among them) only for a pattern that asks for them.
-        if (candidate[0] == '.' && name[0] != '.') continue;
-        bool match = fnmatch(name.c_str(), candidate.c_str(), FNM_CASEFOLD) == 0;
-        // As on DOS, NAME.* also finds a NAME without an extension.
-        if (!match && dosAnyExtension && candidate.find('.') == std::string::npos) {
-            match = fnmatch(name.c_str(), (candidate + ".").c_str(), FNM_CASEFOLD) == 0;
-        }
-        if (!match) continue;
-        struct stat st {};
-        if (stat((dir + candidate).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        found.push_back(dir + candidate);
-    }
-    closedir(directory);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-std::string fileResolveCase(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
-    std::string dir = directoryPart(path);
-    const std::string name = namePart(path);
-    if (name.empty()) return path;
-    // The directory may be spelt in another case as well.
-    if (dir.size() > 1) {
-        const std::string resolved = fileResolveCase(dir.substr(0, dir.size() - 1));
-        dir = resolved + "/";
-    }
-    DIR* directory = opendir(dir.empty() ? "." : dir.c_str());
-    if (!directory) return path;
-    std::vector<std::string> matches;
-    while (dirent* entry = readdir(directory)) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
-    }
-    closedir(directory);
-    if (matches.empty()) return path;
-    std::sort(matches.begin(), matches.end());
-    return dir + matches.front();
-}
-
-LockFileHold::LockFileHold(LockFileHold&& other) noexcept
-    : handle(other.handle), path(std::move(other.path)) {
-    other.handle = -1;
-}
-
-LockFileHold& LockFileHold::operator=(LockFileHold&& other) noexcept {
-    if (this != &other) {
-        lockFileRelease(*this);
-        handle = other.handle;
-        path = std::move(other.path);
-        other.handle = -1;
-    }
-    return *this;
-}
-
-LockFileHold::~LockFileHold() { lockFileRelease(*this); }
-
-LockFileHold lockFileTake(const std::string& path, int location) {
-    int handle = -1;
-    do {
-        handle = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0) fail(errno, path, location);
-    const int error = lockRange(handle, 0, 0, true);
-    if (error) {
-        close(handle);
-        if (error == EAGAIN || error == EACCES || error == EINTR) {
-            throw RunTimeError(kPermissionDenied, location, path + ": locked by another node");
-        }
-        fail(error, path, location);
-    }
-    LockFileHold hold;
-    hold.handle = handle;
-    hold.path = path;
-    return hold;
-}
-
-void lockFileRelease(LockFileHold& hold) {
-    if (hold.handle < 0) return;
-    // Closing the only descriptor of the open file description drops its lock.
-    close(hold.handle);
-    hold.handle = -1;
 }
 
 }  // namespace kestron::platform

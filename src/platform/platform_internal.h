@@ -14,7 +14,8 @@ namespace kestron::platform {
 double monotonicSeconds();
 void countWait();  // one more for waitCount()
 
-// files.cpp: the pieces the whole-file replace (file_replace.cpp) shares.
+// files.cpp: the pieces the whole-file replace, the lock files and the directory
+// search (file_replace.cpp, lock_file.cpp, file_search.cpp) share.
 std::string directoryPart(const std::string& path);  // up to and with the last '/'
 std::string namePart(const std::string& path);
 // Throws the RunTimeError for a system error on path.
