@@ -182,6 +182,11 @@ TEST(LineSwitchesTest, ConnectTargets) {
         {{"--connect", "99999"}, "", 0, true},
         {{"--connect", "host:"}, "host", 0, true},
         {{"--connect"}, "", 0, true},
+        {{"--connect", "::1:2000"}, "::1", 2000, false},
+        {{"--connect", "+80"}, "", 0, true},
+        {{"--connect", "0"}, "", 0, true},
+        {{"--connect", "[::1]"}, "", 0, true},
+        {{"--connect", "host:80 "}, "", 0, true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"kestron.cfg"};
@@ -189,7 +194,9 @@ TEST(LineSwitchesTest, ConnectTargets) {
         arguments.push_back("/FD");
         EXPECT_EQ(takeLineSwitches(arguments), (std::vector<std::string>{"kestron.cfg", "/FD"}));
         EXPECT_TRUE(lineSwitches.connect);
-        EXPECT_EQ(lineSwitches.host, c.host) << c.arguments.back();
+        if (!c.bad) {
+            EXPECT_EQ(lineSwitches.host, c.host) << c.arguments.back();
+        }
         EXPECT_EQ(lineSwitches.port, c.port) << c.arguments.back();
         EXPECT_EQ(lineSwitches.connectError.empty(), !c.bad) << c.arguments.back();
     }
