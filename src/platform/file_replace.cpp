@@ -157,6 +157,9 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
     struct stat old {};
     const bool existed = stat(target.c_str(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode)) fail(EISDIR, path, location);
+    // A file with other names (hard links the sysop made) keeps them only when
+    // rewritten in place: a rename would leave the other names on the old file.
+    if (existed && old.st_nlink > 1) return rewriteInPlace(target, bytes, location);
     removeStaleTemporaries(target);
 
     std::string temporary =

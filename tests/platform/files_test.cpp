@@ -245,6 +245,16 @@ TEST_F(Files, ReplaceThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_EQ(entries(at("node1")), (std::vector<std::string>{"BULL.TXT", "DOOR.SYS", "door.sys"}));
 }
 
+TEST_F(Files, ReplaceOfAHardLinkedFileKeepsEveryName) {
+    fs::create_directories(at("node1"));
+    touch(at("DOOR.SYS"), "old");
+    ASSERT_EQ(link(at("DOOR.SYS").c_str(), at("node1/DOOR.SYS").c_str()), 0);
+    fileWriteAtomically(at("node1/DOOR.SYS"), "new drop file");
+    EXPECT_EQ(fileReadAll(at("DOOR.SYS")), "new drop file");
+    EXPECT_EQ(fs::hard_link_count(at("DOOR.SYS")), 2u);
+    EXPECT_EQ(entries(at("node1")), std::vector<std::string>{"DOOR.SYS"});
+}
+
 TEST_F(Files, UnwritableDirectoryRewritesTheFileInPlace) {
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
     const std::string node = at("node");
