@@ -1,9 +1,9 @@
 #include "league/packet.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 
+#include "bbs/text_case.h"
 #include "league/exact_number.h"
 
 namespace kestron {
@@ -128,9 +128,7 @@ std::optional<PacketName> parsePacketFileName(const std::string& fileName) {
     std::string_view name(fileName);
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     if (name.size() <= extension.size()) return std::nullopt;
-    std::string tail(name.substr(name.size() - extension.size()));
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (tail != extension) return std::nullopt;
+    if (lowerCase(name.substr(name.size() - extension.size())) != extension) return std::nullopt;
     name.remove_suffix(extension.size());
     const auto first = name.find('.');
     const auto last = name.rfind('.');
