@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -279,6 +281,71 @@ TEST(ReceiveBufferTest, FloodIsHeldBoundedAndReadInOrder) {
     close(fds[1]);
     EXPECT_EQ(buffer.fill(fds[0], true), IoResult::Gone);  // end of file: the caller left
     close(fds[0]);
+}
+
+// A descriptor the door was given shares its flags with the BBS or the sysop's
+// shell: a long send that waits for room never leaves O_NONBLOCK on it, not even
+// while it waits, and every byte arrives in order.
+TEST(WriteAllBounded, WaitsForRoomWithoutTouchingTheSharedFlags) {
+    struct Case {
+        const char* what;
+        std::function<bool(int& writeEnd, int& readEnd)> open;
+    };
+    const Case cases[] = {
+        {"pty", [](int& w, int& r) {
+             if (openpty(&r, &w, nullptr, nullptr, nullptr) != 0) return false;
+             termios raw{};
+             tcgetattr(w, &raw);
+             cfmakeraw(&raw);
+             return tcsetattr(w, TCSANOW, &raw) == 0;
+         }},
+        {"socket", [](int& w, int& r) {
+             int fds[2];
+             if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return false;
+             w = fds[0], r = fds[1];
+             return true;
+         }},
+        {"pipe", [](int& w, int& r) {
+             int fds[2];
+             if (pipe(fds) != 0) return false;
+             r = fds[0], w = fds[1];
+             return true;
+         }},
+    };
+    std::string sent;
+    for (int i = 0; i < 400000; ++i) sent += static_cast<char>(i * 13 % 256);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int writeEnd = -1, readEnd = -1;
+        ASSERT_TRUE(c.open(writeEnd, readEnd));
+        std::atomic<bool> done{false}, sawNonBlocking{false};
+        std::thread watcher([&] {
+            while (!done) {
+                if (fcntl(writeEnd, F_GETFL) & O_NONBLOCK) sawNonBlocking = true;
+                usleep(200);
+            }
+        });
+        std::string got;
+        std::thread reader([&] {
+            // A slow reader: the writer finds the line full again and again.
+            char chunk[8192];
+            while (got.size() < sent.size()) {
+                usleep(2000);
+                const ssize_t n = read(readEnd, chunk, sizeof chunk);
+                if (n <= 0) break;
+                got.append(chunk, static_cast<size_t>(n));
+            }
+        });
+        EXPECT_EQ(writeAllBounded(writeEnd, sent, nullptr, nullptr), IoResult::Ok);
+        reader.join();
+        done = true;
+        watcher.join();
+        EXPECT_FALSE(sawNonBlocking);
+        EXPECT_EQ(fcntl(writeEnd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_TRUE(got == sent);
+        close(writeEnd);
+        close(readEnd);
+    }
 }
 
 TEST(CarrierEvent, RaisedOnlyWhileEnabledAndUntilCleared) {
