@@ -20,6 +20,9 @@ class InstallTest(unittest.TestCase):
                      "share/kestron/KESTRON.CFG.md", "share/kestron/KESTRON.INS"):
             self.assertTrue(os.path.isfile(os.path.join(prefix, name)), name)
         self.assertTrue(os.access(os.path.join(prefix, "bin/kestron"), os.X_OK))
+        # The manual names where the examples went: the prefix given when installing.
+        with open(os.path.join(prefix, "share/man/man1/kestron.1"), encoding="utf-8") as f:
+            self.assertIn(prefix + "/share/kestron/", f.read())
         with open(os.path.join(prefix, "share/kestron/KESTRON.CFG"), "rb") as f:
             self.assertEqual(len(f.read().split(b"\r\n")) - 1, 44)
 
