@@ -291,12 +291,17 @@ bool consoleShareOpen(int node, std::string& problem) {
     }
     struct stat st {};
     if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A live door on the same node keeps its socket; one that ended left it stale.
-        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool live = probe >= 0 && S_ISSOCK(st.st_mode) &&
-                          connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (probe >= 0) close(probe);
-        if (live) {
+        // A live door on the same node keeps its socket; one that ended left it stale
+        // (refused). A live door busy with a full backlog says "try again", never
+        // refused: it keeps its socket, and this probe does not wait for it.
+        bool stale = !S_ISSOCK(st.st_mode);
+        if (!stale) {
+            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            stale = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                    errno == ECONNREFUSED;
+            if (probe >= 0) close(probe);
+        }
+        if (!stale) {
             close(fd);
             close(directory);
             problem = "another process offers node " + std::to_string(node) + "'s console";

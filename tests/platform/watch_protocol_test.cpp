@@ -1,7 +1,15 @@
-// The watch socket's framing: whole frames only, split reads joined, and a
+// The watch socket: its framing: whole frames only, split reads joined, and a
 // length beyond reason taken as a broken peer rather than a buffer to fill.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/console_share.h"
 #include "platform/watch_protocol.h"
 
 namespace kestron::platform {
@@ -31,6 +39,44 @@ TEST(WatchFrames, SplitReadsOversizeAndBackToBack) {
     buffer = std::string("C\xff\xff\xff\x7f", 5);
     EXPECT_FALSE(takeWatchFrame(buffer, broken));
     EXPECT_TRUE(broken);
+}
+
+}  // namespace
+}  // namespace kestron::platform
+
+namespace kestron::platform {
+namespace {
+
+// A live door whose backlog is full (busy, not at a wait) is still live: a second
+// door on the node neither removes its socket nor waits on it.
+TEST(WatchSocket, LiveDoorWithAFullBacklogKeepsItsSocket) {
+    char directory[] = "/tmp/kestron-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);  // a probe that waits fails the test instead of hanging it
+        if (chdir(directory) != 0 || mkdir(kWatchDirectory, 0700) != 0) _exit(90);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = std::string(kWatchDirectory) + "/" + watchSocketName(3);
+        path.copy(address.sun_path, path.size());
+        const int live = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (bind(live, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(live, 0) != 0)
+            _exit(91);
+        for (int i = 0; i < 64; ++i) {  // never accepted: the backlog fills
+            const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) break;
+        }
+        std::string problem;
+        if (consoleShareOpen(3, problem)) _exit(92);
+        struct stat st {};
+        _exit(stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? 0 : 93);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
