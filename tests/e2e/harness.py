@@ -18,6 +18,7 @@ import select
 import shutil
 import signal
 import socket
+import stat
 import struct
 import subprocess
 import tempfile
@@ -815,6 +816,22 @@ class DoorCase:
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    def binary_for_another_user(self):
+        """The door's binary where an unprivileged user can run it: a clean clone may
+        lie under a directory only root may enter (/root), so then a copy in the
+        test's directory is used."""
+        path = os.path.realpath(binary_path())
+        folder, reachable = path, bool(os.stat(path).st_mode & stat.S_IXOTH)
+        while reachable and folder != os.path.dirname(folder):
+            folder = os.path.dirname(folder)
+            reachable = bool(os.stat(folder).st_mode & stat.S_IXOTH)
+        if reachable:
+            return path
+        copy = self.path(".kestron-for-another-user")
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
 
     def start(self, args, **options):
         door = Door(self.dir, args, **options)

@@ -98,7 +98,8 @@ class FilesTest(DoorCase, unittest.TestCase):
         as_nobody = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
                      "env", "LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE=" + clock,
                      "FAKETIME_NO_CACHE=1"]
-        door = self.start([self.path("KESTRON.CFG"), "/FD"], local=False, prefix=as_nobody)
+        door = self.start([self.path("KESTRON.CFG"), "/FD"], local=False, prefix=as_nobody,
+                          binary=self.binary_for_another_user())
         self.visit_and_quit(door)
 
         with open(drop, "rb") as f:

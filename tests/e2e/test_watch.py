@@ -10,7 +10,7 @@ import time
 import unittest
 
 import board
-from harness import (Cell, DoorCase, binary_path, door_sys_lines, write_config, write_lines)
+from harness import (Cell, DoorCase, door_sys_lines, write_config, write_lines)
 
 NODE = "2"  # the node of the harness's DOOR.SYS
 SOCKET = os.path.join(".kestron", "node2.sock")
@@ -148,7 +148,7 @@ class WatchTest(DoorCase, unittest.TestCase):
         door = self.start_door()
         self.assertEqual(os.stat(self.path(".kestron")).st_mode & 0o777, 0o700)
         self.assertEqual(os.stat(self.path(SOCKET)).st_mode & 0o777, 0o600)
-        nobody = ["--reuid=65534", "--regid=65534", "--clear-groups", binary_path()]
+        nobody = ["--reuid=65534", "--regid=65534", "--clear-groups", self.binary_for_another_user()]
         outsider = self.watcher("-d", self.dir, NODE, binary="/usr/bin/setpriv", prefix=nobody)
         self.assertEqual(outsider.wait_exit(), 1)
         self.assertIn("permission denied", outsider.stderr())
