@@ -118,8 +118,9 @@ std::string currentPenSgr() {
     if (vterm_state_get_penattr(model.state, VTERM_ATTR_BLINK, &v) && v.boolean) s += ";5";
     if (vterm_state_get_penattr(model.state, VTERM_ATTR_REVERSE, &v) && v.boolean) s += ";7";
     if (vterm_state_get_penattr(model.state, VTERM_ATTR_STRIKE, &v) && v.boolean) s += ";9";
-    if (vterm_state_get_penattr(model.state, VTERM_ATTR_FOREGROUND, &v)) s += ";" + colorSgr(v.color, true);
-    if (vterm_state_get_penattr(model.state, VTERM_ATTR_BACKGROUND, &v)) s += ";" + colorSgr(v.color, false);
+    // Appended piece by piece: ";" + a temporary trips a false -Wrestrict in optimised builds.
+    if (vterm_state_get_penattr(model.state, VTERM_ATTR_FOREGROUND, &v)) s.append(";").append(colorSgr(v.color, true));
+    if (vterm_state_get_penattr(model.state, VTERM_ATTR_BACKGROUND, &v)) s.append(";").append(colorSgr(v.color, false));
     return s + "m";
 }
 

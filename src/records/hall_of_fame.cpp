@@ -86,8 +86,14 @@ void appendToFile(const std::string& name, const std::string& header, const std:
         for (const std::string& line : splitLines(platform::fileReadAll(path, kLocationHallOfFame)))
             if (trimLeft(line).rfind(markedLabel, 0) == 0) return;
     }
+    if (!existed) {
+        // Made whole or not at all: a crash or a full disk between creating the file
+        // and its first line would leave a hall of fame without its header for good.
+        platform::fileWriteAtomically(path, header + entry, kLocationHallOfFame);
+        return;
+    }
     auto file = platform::fileOpen(path, platform::OpenMode::Append, kLocationHallOfFame);
-    platform::fileAppend(file, (existed ? std::string() : header) + entry, kLocationHallOfFame);
+    platform::fileAppend(file, entry, kLocationHallOfFame);
     platform::fileClose(file);
 }
 

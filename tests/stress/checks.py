@@ -149,7 +149,7 @@ def read_index(directory, findings, after_faults, pairs=True):
     return entries
 
 
-def _check_hall_of_fame(directory, findings):
+def _check_hall_of_fame(directory, findings, after_faults=False):
     """The entry lines of MARHOF.ASC (and that MARHOF.ANS has as many)."""
     counts = {}
     for name, header in (("MARHOF.ASC", 3), ("MARHOF.ANS", 4)):
@@ -169,7 +169,8 @@ def _check_hall_of_fame(directory, findings):
                 if not re.match(rb"\A *\d\d/\d\d  [ -~]{30} [ \d]{7}\d\Z", line):
                     findings.add("unparsable files", "%s line %r" % (name, line))
         counts[name] = len(entries)
-    if counts["MARHOF.ASC"] != counts["MARHOF.ANS"]:
+    # A maintenance cut off between the two files is finished by the next one.
+    if counts["MARHOF.ASC"] != counts["MARHOF.ANS"] and not after_faults:
         findings.add("unparsable files", "hall of fame files hold %d and %d entries"
                      % (counts["MARHOF.ASC"], counts["MARHOF.ANS"]))
     return counts["MARHOF.ASC"]
@@ -255,14 +256,15 @@ def check_drop_file(path, written, findings):
     return "written back"
 
 
-def read_all(directory, findings, after_faults=False, pairs=True):
+def read_all(directory, findings, after_faults=False, pairs=True, settled=True):
     """Every shared file parsed; what the invariants need from them. pairs: the
-    index entries and save files must match one for one."""
+    index entries and save files must match one for one; settled: no maintenance
+    was cut off since the last visit that ended in order."""
     state = {
         "players": read_players(os.path.join(directory, "KESTRON.USR"), findings),
         "pool": read_pool(os.path.join(directory, "Jackpot"), findings),
         "index": read_index(directory, findings, after_faults, pairs),
-        "hall_of_fame": _check_hall_of_fame(directory, findings),
+        "hall_of_fame": _check_hall_of_fame(directory, findings, not settled),
     }
     _check_standings(directory, findings)
     for name in ("TOP.ASC", "TOP.ANS", "HOF.ASC", "HOF.ANS"):
@@ -300,7 +302,9 @@ def check_accounting(state, visits, findings, turn=None, margin=1.5, start_pool=
         nodes_of[name].add(visit["node"])
         maintenance += visit["maintenance"]
         saves[name] += 1 if visit["saved"] else 0
-        loads[name] += 1 if visit["loaded"] else 0
+        # A load that the daily limit then refuses puts the save back: only a loaded
+        # game that was played took it.
+        loads[name] += sum(1 for game in visit["games"] if game["loaded"])
         if visit["outcome"] != "ended":
             # The door may have counted a game whose board the caller never saw.
             unsure[name] += 1

@@ -16,6 +16,7 @@ import json
 import multiprocessing
 import os
 import random
+import re
 import shutil
 import signal
 import sys
@@ -32,7 +33,9 @@ import checks  # noqa: E402
 from harness import (FAKETIME_LIB, Door, DoorError, binary_path, door_sys_lines,  # noqa: E402
                      write_config, write_lines)
 
-SPEED = 20                      # faketime: waits 20 times shorter, the clock 20 times faster
+# faketime: waits this many times shorter, the clock as many times faster. The doors'
+# bounded lock waits shrink with it, so many nodes run at a lower speed.
+SPEED = 20
 HANGUP_BOUND = 5.0              # wall seconds from a hang-up to the door's end
 BBS_NAME = "The Kestron BBS"
 FIRST_NAMES = ["Avery", "Blake", "Casey", "Devon", "Ellis", "Flynn", "Gray", "Harper", "Indigo",
@@ -283,7 +286,7 @@ def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=Tru
     figures["refused"] = sum(len(v["refused"]) for v in visits)
     figures["pools won"] = sum(1 for v in visits for g in v["games"] if g["pool_won"])
     figures["saves"] = sum(1 for v in visits if v["saved"])
-    figures["loads"] = sum(1 for v in visits if v["loaded"])
+    figures["loads"] = sum(1 for v in visits for g in v["games"] if g["loaded"])
     figures["killed"] = sum(1 for v in visits if v["outcome"] == "killed")
     return figures, findings
 
@@ -325,17 +328,23 @@ def next_visit_works(visits, findings):
 # Faults, one case per door directory: the fault visit, then a visit that must work.
 
 SCENARIOS = ("load", "nolock", "kill", "faults")
-LOCKED_FILES = ("KESTRON.USR", "Jackpot", "KESTRON.INX.LCK")
-FAULT_CLOCK = "@2026-12-21 10:00:00 x%d\n" % SPEED
+LOCKED_FILES = ("KESTRON.USR", "Jackpot", "KESTRON.INX.LCK", "KESTRON.MNT.LCK")
+
+
+def set_clock(clock_file, moment):
+    with open(clock_file + ".new", "w") as f:
+        f.write("@%s x%d\n" % (moment, SPEED))
+    os.replace(clock_file + ".new", clock_file)
 
 
 def fault_case(args):
-    kind, k, root, seed = args
+    """One fault in a door directory of its own. turn: the fault visit is the first of
+    a new month, so that it meets the monthly maintenance."""
+    kind, k, root, seed, turn = args
     os.makedirs(root)
     bbs = Bbs(root, 1)
     clock_file = os.path.join(root, "clock")
-    with open(clock_file, "w") as f:
-        f.write(FAULT_CLOCK)
+    set_clock(clock_file, "2026-11-30 10:00:00" if turn else "2026-12-21 10:00:00")
     node = bbs.nodes[0]
     name = bbs.names_for(1)[0]
     rng = random.Random(seed)
@@ -343,12 +352,17 @@ def fault_case(args):
     # A first visit leaves every file in place for the fault to meet.
     first = run_visit(bbs, node, 1, name, seed, clock_file, random.Random(seed), max_games=2)
     judge_visit(first, findings)
-    before = snapshot(bbs.door)
+    if turn:
+        set_clock(clock_file, "2026-12-01 10:00:00")
     holder = None
     if kind == "lock":
         if k == "KESTRON.INX.LCK":
             seed_index(bbs.door)
-            before = snapshot(bbs.door)
+        open(bbs.file(k), "ab").close()
+    before = snapshot(bbs.door)
+    if kind == "lock":
+        # Taken after the snapshot: closing any other descriptor of the file in this
+        # process would drop a POSIX lock.
         holder = hold_lock(bbs.file(k))
     fault = (kind, k) if kind in ("kill", "enospc") else None
     report = os.path.join(root, "operations") if kind == "count" else None
@@ -361,7 +375,7 @@ def fault_case(args):
     after_faults = kind in ("kill", "enospc", "hangup")
     judge_fault_visit(kind, k, visit, before, bbs, findings)
     checks.check_locks(bbs.door, findings)
-    checks.read_all(bbs.door, findings, after_faults=after_faults)
+    checks.read_all(bbs.door, findings, after_faults=after_faults, settled=not after_faults)
     # A killed process may leave its temporary file; every process that ends in order leaves none.
     left = checks.Findings()
     checks.check_temporaries(bbs.directories(), findings if kind != "kill" else left)
@@ -372,6 +386,15 @@ def fault_case(args):
     judge_visit(last, findings)
     checks.read_all(bbs.door, findings, after_faults=after_faults)
     checks.check_locks(bbs.door, findings)
+    if turn:
+        # November closed once: its leader's line (when anyone scored), December's players.
+        scored = any(g["result"] == "won" for g in first["games"])
+        lines = checks.read_all(bbs.door, checks.Findings())["hall_of_fame"]
+        if lines != (1 if scored else lines) or lines > 1:
+            findings.add("maintenance count", "%d hall-of-fame lines after the turn" % lines)
+        months = {p["month"] for p in checks.read_players(bbs.file("KESTRON.USR"), checks.Findings())}
+        if months - {"12"}:
+            findings.add("maintenance count", "player records of months %s" % sorted(months))
     # A killed process's temporary goes at the next replace of the same file.
     replaced = {os.path.basename(path) for op, path in last.get("operations", []) if op == "rename"}
     now = checks.Findings()
@@ -381,8 +404,9 @@ def fault_case(args):
         if path not in killed_left or target in replaced:
             findings.add("stale temporary files", path)
     operations = visit.get("operations", [])
-    shutil.rmtree(root, ignore_errors=True)
-    return {"kind": kind, "k": k, "findings": findings, "operations": operations,
+    if not findings.total():
+        shutil.rmtree(root, ignore_errors=True)
+    return {"kind": kind, "k": k, "turn": turn, "findings": findings, "operations": operations,
             "left by kill": len(killed_left),
             "visits": [first, visit, last], "reached": visit["outcome"] in ("killed", "hangup")
             or any("ERROR #" in line for line in visit["log"])}
@@ -467,41 +491,49 @@ def judge_fault_visit(kind, k, visit, before, bbs, findings):
 
 def run_faults(root, cases, workers, seed=7):
     """Kills at file operations, a full disk from an operation on, stuck locks,
-    hang-ups at byte counts; `cases` of each kind."""
+    hang-ups at byte counts; `cases` of each kind, in a visit within a month and in
+    one that meets the month's turn."""
     rng = random.Random(seed)
-    count = fault_case(("count", 0, os.path.join(root, "count"), seed))
-    operations = max(len(count["operations"]), 1)
-    touched = collections.Counter(os.path.basename(path) for _, path in count["operations"])
+    context = multiprocessing.get_context("fork")
+    with context.Pool(2) as pool:
+        counts = pool.map(fault_case, [("count", 0, os.path.join(root, "count%d" % turn), seed, turn)
+                                       for turn in (False, True)])
     plan = []
-    kill_points = sorted(rng.sample(range(1, operations + 3), min(cases, operations + 2)))
-    full_points = sorted(rng.sample(range(1, operations + 3), min(cases, operations + 2)))
+    for turn, count in zip((False, True), counts):
+        operations = len(count["operations"])
+        # The kills and full disks meet the counted visit itself (the same dice and
+        # answers), one operation after the other.
+        points = range(1, operations + 3)
+        for kind in ("kill", "enospc"):
+            plan += [(kind, k, seed, turn) for k in sorted(rng.sample(points, min(cases, len(points))))]
+    plan += [("lock", name, seed + n, name == "KESTRON.MNT.LCK") for n, name in enumerate(LOCKED_FILES)]
     byte_points = sorted({1, 200, 2000} | {rng.randint(1, 40000) for _ in range(max(0, cases - 3))})
-    plan += [("kill", k) for k in kill_points]
-    plan += [("enospc", k) for k in full_points]
-    plan += [("lock", name) for name in LOCKED_FILES]
-    plan += [("hangup", k) for k in byte_points]
-    # The kills and full disks meet the counted visit itself (the same dice and
-    # answers), one operation after the other.
-    args = [(kind, k, os.path.join(root, "case%d" % n),
-             seed if kind in ("kill", "enospc") else seed + 10 * n)
-            for n, (kind, k) in enumerate(plan)]
+    plan += [("hangup", k, seed + 100 + n, False) for n, k in enumerate(byte_points)]
+    args = [(kind, k, os.path.join(root, "case%d" % n), case_seed, turn)
+            for n, (kind, k, case_seed, turn) in enumerate(plan)]
     began = time.time()
-    with multiprocessing.get_context("fork").Pool(workers) as pool:
+    with context.Pool(workers) as pool:
         results = pool.map(fault_case, args)
     elapsed = time.time() - began
     findings = checks.Findings()
-    for result in [count] + results:
+    for result in counts + results:
         for kind, number in result["findings"].counts.items():
             for example in result["findings"].examples.get(kind, [])[:2]:
                 findings.add(kind, "[%s %s] %s" % (result["kind"], result["k"], example), 0)
             findings.counts[kind] += number
-    visits = [v for r in [count] + results for v in r["visits"]]
+    visits = [v for r in counts + results for v in r["visits"]]
     hangups = [v["hangup_seconds"] for v in visits if "hangup_seconds" in v]
+
+    def summary(count):
+        touched = collections.Counter(
+            re.sub(r"\A\.(.+)\.kestron\.\d+\.\w{6}\Z", r"\1 temporary", os.path.basename(path))
+            for _, path in count["operations"])
+        return "%d (%s)" % (len(count["operations"]),
+                            ", ".join("%s %d" % item for item in sorted(touched.items())))
     figures = {"nodes": workers, "seconds": elapsed, "visits": len(visits),
-               "file operations of a visit": "%d (%s)" % (operations, ", ".join(
-                   "%s %d" % item for item in sorted(touched.items()))),
-               "kill points": len(kill_points), "full-disk points": len(full_points),
-               "hang-up points": len(byte_points), "stuck locks": len(LOCKED_FILES),
+               "file operations of a visit": summary(counts[0]),
+               "of a visit at the month's turn": summary(counts[1]),
+               "cases": len(results),
                "faults met (of cases)": ", ".join("%s %d/%d" % (
                    kind, sum(1 for r in results if r["kind"] == kind and r["reached"]),
                    sum(1 for r in results if r["kind"] == kind))
@@ -518,9 +550,9 @@ def run_faults(root, cases, workers, seed=7):
 
 def print_figures(name, figures, findings):
     seconds = figures.get("seconds") or 1
-    print("== %s: N=%s, %d visits, %d games, %.2f game ends per second, %.0f s"
+    print("== %s: N=%s, %d visits, %d games, %.2f game ends per second, %.0f s, clock x%d"
           % (name, figures.get("nodes"), figures.get("visits", 0), figures.get("games", 0),
-             figures.get("game ends", 0) / seconds, seconds))
+             figures.get("game ends", 0) / seconds, seconds, SPEED))
     extra = {k: v for k, v in figures.items() if k not in ("nodes", "visits", "games", "seconds")}
     print("   " + ", ".join("%s %s" % (k, v) for k, v in extra.items()))
     print("   must be zero:")
@@ -538,7 +570,7 @@ def run_scenario(name, where, options):
     if name == "kill":
         return run_load(where, options.nodes, options.seconds, month_turn=False,
                         kill_share=0.35, seed=3)
-    return run_faults(where, options.cases, options.nodes)
+    return run_faults(where, options.cases, options.fault_workers or options.nodes)
 
 
 def _scenario_process(name, where, options, pipe):
@@ -551,11 +583,15 @@ def _scenario_process(name, where, options, pipe):
 
 
 def main(argv=None):
+    global SPEED
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--nodes", type=int, default=4)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--cases", type=int, default=6, help="cases of each fault kind")
+    parser.add_argument("--fault-workers", type=int, default=0,
+                        help="fault cases run at once (default: --nodes)")
     parser.add_argument("--parallel", action="store_true", help="all scenarios at once")
+    parser.add_argument("--speed", type=int, default=SPEED, help="how much faster the clock runs")
     parser.add_argument("--keep", action="store_true", help="keep the run's directory")
     parser.add_argument("--no-month-turn", dest="month_turn", action="store_false",
                         help="the load run stays in one month")
@@ -565,6 +601,7 @@ def main(argv=None):
         if name not in SCENARIOS:
             parser.error("unknown scenario %s" % name)
     binary_path()
+    SPEED = options.speed
     root = tempfile.mkdtemp(prefix="kestron-stress-")
     failed = False
     try:
