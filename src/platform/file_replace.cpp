@@ -159,7 +159,9 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
     if (existed && S_ISDIR(old.st_mode)) fail(EISDIR, path, location);
     // A file with other names (hard links the sysop made) keeps them only when
     // rewritten in place: a rename would leave the other names on the old file.
-    if (existed && old.st_nlink > 1) return rewriteInPlace(target, bytes, location);
+    // One the door may not write is still replaced whole, as before.
+    if (existed && old.st_nlink > 1 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+        return rewriteInPlace(target, bytes, location);
     removeStaleTemporaries(target);
 
     std::string temporary =

@@ -66,9 +66,9 @@ std::string fileReadAll(const std::string& path, int location = 0);
 //   directory (a link to a missing file creates that file);
 // - the old file's owner, group and permission bits (a new file: 0666 less umask);
 // - when no file can be made or renamed beside the target (a directory the door may
-//   not write), the owner cannot be given, or the file has other names (hard links),
-//   the file is rewritten in place under a lock over the whole file, and the old
-//   contents are written back if that fails.
+//   not write), the owner cannot be given, or a file the door may write has other
+//   names (hard links), the file is rewritten in place under a lock over the whole
+//   file, and the old contents are written back if that fails.
 // The temporary file is ".NAME.kestron.<host>.<pid>.XXXXXX" beside the target; those
 // of this machine's processes that no longer run are removed by the next replace of
 // the same file.

@@ -253,6 +253,23 @@ TEST_F(Files, ReplaceOfAHardLinkedFileKeepsEveryName) {
     EXPECT_EQ(fileReadAll(at("DOOR.SYS")), "new drop file");
     EXPECT_EQ(fs::hard_link_count(at("DOOR.SYS")), 2u);
     EXPECT_EQ(entries(at("node1")), std::vector<std::string>{"DOOR.SYS"});
+
+    // A read-only one in a directory the door may write is still replaced whole.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(at("DOOR.SYS").c_str(), 0444), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(at("DOOR.SYS").c_str(), 65534, 65534), 0);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
+        _exit(errorOf([&] { fileWriteAtomically(at("DOOR.SYS"), "newer"); }));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(fileReadAll(at("DOOR.SYS")), "newer");
 }
 
 TEST_F(Files, UnwritableDirectoryRewritesTheFileInPlace) {
