@@ -27,7 +27,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import board    # noqa: E402
 import harness  # noqa: E402
 
-WRITE = re.compile(r"^(\d+\s+)?write\(1, .*\)\s*=\s*(\d+)$")
+# With -y each descriptor shows what it names: the door writes to the caller's
+# terminal (the harness's pty, its only terminal) through standard output or a
+# second descriptor of its own on it.
+WRITE = re.compile(r"^(\d+\s+)?write\((\d+)(<[^>]*>)?, .*\)\s*=\s*(\d+)$")
 POLL = re.compile(r"^(\d+\s+)?(poll|ppoll)\(")
 
 
@@ -35,9 +38,9 @@ def strace_counts(lines):
     writes = bytes_ = polls = 0
     for line in lines:
         m = WRITE.match(line)
-        if m:
+        if m and m.group(2) != "2" and (m.group(2) == "1" or (m.group(3) or "").startswith("</dev/pts/")):
             writes += 1
-            bytes_ += int(m.group(2))
+            bytes_ += int(m.group(4))
         elif POLL.match(line):
             polls += 1
     return {"bytes": bytes_, "writes": writes, "polls": polls}
@@ -54,7 +57,7 @@ def screen_figures(binary, rate, local=False):
         if not local:
             harness.write_lines(os.path.join(work, "DOOR.SYS"),
                                 harness.door_sys_lines(l2=rate, l19="999"))
-        prefix = ["strace", "-qq", "-e", "trace=write,poll,ppoll", "-e", "abbrev=all",
+        prefix = ["strace", "-qq", "-y", "-e", "trace=write,poll,ppoll", "-e", "abbrev=all",
                   "-s", "0", "-o", trace]
         args = ["KESTRON.CFG", "LOCAL"] if local else [os.path.join(work, "KESTRON.CFG"), "/FD"]
         door = harness.Door(work, args, local=local, binary=binary, prefix=prefix)
