@@ -32,6 +32,8 @@ namespace kestron::platform {
 namespace {
 
 constexpr int kEscapeWaitMs = 40;
+// F5 as the keyboard decodes it (NUL and its scan code): the sysop's shell.
+const std::string kShellKey("\0\x3f", 2);
 constexpr int kListWaitMs = 2000;
 constexpr std::chrono::seconds kBannerTime{4};
 
@@ -191,6 +193,9 @@ struct Watch {
     // last row for a moment after attaching, so the leave key is seen there too.
     std::chrono::steady_clock::time_point bannerUntil;
     int status = 0;
+    // F5 was sent and the shell it asks for has not run yet. The shell runs as the
+    // watching user (root, maybe): a door may start it only when asked.
+    bool shellAsked = false;
 };
 
 void draw(Watch& w, bool banner) {
@@ -237,7 +242,14 @@ bool handleDoor(Watch& w) {
                 }
                 break;
             case WatchMessage::Bell: Terminal::writeOut("\a"); break;
-            case WatchMessage::RunShell: runShellHere(w); break;
+            case WatchMessage::RunShell:
+                if (w.shellAsked) {
+                    w.shellAsked = false;
+                    runShellHere(w);
+                } else {
+                    sendFrame(w.fd, WatchMessage::ShellDone);  // not asked for: none
+                }
+                break;
             case WatchMessage::Refused:
                 w.ending = "kestron watch: " + frame->payload;
                 w.status = 1;
@@ -278,6 +290,7 @@ bool handleKeys(Watch& w) {
         }
         w.typed.erase(0, used);
         // The door hears only the watcher that holds the keyboard.
+        if (key == kShellKey) w.shellAsked = true;
         if (!key.empty()) sendFrame(w.fd, WatchMessage::Key, key);
     }
     return true;

@@ -142,6 +142,44 @@ class WatchTest(DoorCase, unittest.TestCase):
         watch.send("\r")
         door.wait_for(" Want Instructions? ", row=22)
 
+    def test_a_shell_nobody_asked_for_is_not_run(self):
+        # The watcher's shell is the watching user's (root, maybe): a door that asks
+        # for one unprompted gets its end back at once and no shell.
+        shell = self.path("shell.sh")
+        with open(shell, "w") as f:
+            f.write("#!/bin/sh\ntouch %s\n" % self.path("shell.ran"))
+        os.chmod(shell, 0o755)
+        os.mkdir(self.path(".kestron"), 0o700)
+        door = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(door.close)
+        door.bind(self.path(os.path.join(".kestron", "node5.sock")))
+        door.listen(1)
+        watch = self.watcher("5", env={"SHELL": shell})
+        door.settimeout(10)
+        conn, _ = door.accept()
+        self.addCleanup(conn.close)
+        conn.settimeout(10)
+
+        def frame(kind, payload=b""):
+            return kind + struct.pack("<I", len(payload)) + payload
+
+        def read_frame():
+            head = b""
+            while len(head) < 5:
+                head += conn.recv(5 - len(head))
+            length = struct.unpack("<I", head[1:])[0]
+            body = b""
+            while len(body) < length:
+                body += conn.recv(length - len(body))
+            return head[:1], body
+
+        self.assertEqual(read_frame(), (b"H", b"watch"))
+        conn.sendall(frame(b"I", b"node=5\ncaller=Nobody\nkeyboard=yes\n") + frame(b"S"))
+        self.assertEqual(read_frame(), (b"D", b""))
+        conn.close()
+        self.assertEqual(watch.wait_exit(), 0)
+        self.assertFalse(os.path.exists(self.path("shell.ran")))
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run a watcher as another user")
     def test_another_user_is_refused(self):
         os.chmod(self.dir, 0o755)
