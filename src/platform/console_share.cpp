@@ -26,6 +26,7 @@ namespace {
 constexpr size_t kMaxWatchers = 16;
 // A watcher this far behind is dropped rather than held in memory.
 constexpr size_t kMaxBacklog = 4u << 20;
+constexpr size_t kMaxQueuedKeys = 64;
 constexpr int kCells = kConsoleRows * kConsoleColumns;
 
 struct Watcher {
@@ -165,7 +166,11 @@ void handleFrame(Watcher& w, const WatchFrame& frame) {
             }
             break;
         case WatchMessage::Key:
-            if (w.holdsKeyboard && !frame.payload.empty()) keyboardInject(frame.payload);
+            // One PC key a frame; a keyboard buffer that is full takes no more, as a
+            // PC's did, so a watcher typing faster than the door reads grows nothing.
+            if (w.holdsKeyboard && !frame.payload.empty() && frame.payload.size() <= 2 &&
+                keyboardQueued() < kMaxQueuedKeys)
+                keyboardInject(frame.payload);
             break;
         default:
             break;  // a shell's end outside a shell, or nothing we know: ignored

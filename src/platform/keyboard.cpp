@@ -153,6 +153,8 @@ void keyboardInject(const std::string& key) {
 
 int keyboardDescriptor() { return consoleOnSysopTerminal() ? keyboard.fd : -1; }
 
+size_t keyboardQueued() { return keyboard.keys.size(); }
+
 bool keyboardBuffered() { return !keyboard.keys.empty() || !keyboard.bytes.empty(); }
 
 void keyboardSuspendRawMode() { applyCooked(); }

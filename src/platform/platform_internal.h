@@ -45,6 +45,7 @@ int signalWakeDescriptor();   // -1 before installSignalHandlers
 // keyboard.cpp: the sysop terminal's mode, handed to the shell and taken back.
 int keyboardDescriptor();     // -1 when no sysop keyboard is read
 bool keyboardBuffered();      // a decoded key or undecoded bytes are waiting
+size_t keyboardQueued();      // decoded keys waiting to be read
 void keyboardSuspendRawMode();
 void keyboardResumeRawMode();
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "platform/console_share.h"
+#include "platform/keyboard.h"
+#include "platform/platform_internal.h"
 #include "platform/watch_protocol.h"
 
 namespace kestron::platform {
@@ -71,6 +73,42 @@ TEST(WatchSocket, LiveDoorWithAFullBacklogKeepsItsSocket) {
         if (consoleShareOpen(3, problem)) _exit(92);
         struct stat st {};
         _exit(stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? 0 : 93);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::filesystem::remove_all(directory);
+}
+
+// The watcher holding the keyboard: one PC key a frame, and no more than a full
+// keyboard buffer waits however fast it types.
+TEST(WatchSocket, KeysAreSingleAndTheirQueueBounded) {
+    char directory[] = "/tmp/kestron-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        std::string problem;
+        if (chdir(directory) != 0 || !consoleShareOpen(4, problem)) _exit(90);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = std::string(kWatchDirectory) + "/" + watchSocketName(4);
+        path.copy(address.sun_path, path.size());
+        const int watcher = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(watcher, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(91);
+        std::string typed = watchFrame(WatchMessage::Hello, "watch") + watchFrame(WatchMessage::Key, "xyz");
+        for (int i = 0; i < 1000; ++i) typed += watchFrame(WatchMessage::Key, "a");
+        if (send(watcher, typed.data(), typed.size(), 0) != static_cast<ssize_t>(typed.size())) _exit(92);
+        usleep(50 * 1000);
+        consoleShareService();
+        if (!consoleShareKeyboardHeld()) _exit(93);
+        int keys = 0;
+        for (std::string key = keyboardRead(); !key.empty(); key = keyboardRead()) {
+            if (key != "a") _exit(94);  // the three bytes were no key
+            ++keys;
+        }
+        _exit(keys > 0 && keys <= 64 ? 0 : 95);
     }
     int status = 0;
     waitpid(child, &status, 0);
