@@ -146,7 +146,7 @@ std::shared_ptr<testing::MemoryLineData> callerOnMemoryLine() {
     const auto now = platform::clockNow();
     callerInfo.doorStartMinute = callerInfo.logonMinute = now.hour * 60 + now.minute;
     updateTime();
-    gameSettings.monthlyMaintenance = "N";
+    gameSettings.monthlyMaintenance = 'N';
     gameSettings.topPlayersBulletinPath = "TOP.ASC";
     gameSettings.ansiBulletinPath = "TOP.ANS";
     visitState.gamesAllowed = 999;

@@ -19,7 +19,10 @@ std::string wholeNumberField(double value, int width) {
 }
 
 std::string strText(double value) {
-    return value < 0 ? wholeNumberText(value) : " " + wholeNumberText(value);
+    if (value < 0) return wholeNumberText(value);
+    std::string text(1, ' ');
+    text += wholeNumberText(value);
+    return text;
 }
 
 std::string numberText(int64_t value) { return std::to_string(value); }

@@ -80,7 +80,12 @@ void drawFrame() {
     for (int c = 2; c <= 12; ++c) putAt(points[c - 2], 10, 0, 17, cellColumn(c));
     for (int c = 2; c <= 12; ++c) putAt(std::string(1, '\xC1'), 15, 0, 16, cellColumn(c) + 1);
     for (int n = 1; n <= 4; ++n) blankDie(n);
-    for (int n = 1; n <= 4; ++n) putAt("[" + std::to_string(n) + "]", 15, 5, dieTopRow(n) + 1, 53);
+    for (int n = 1; n <= 4; ++n) {
+        std::string label(1, '[');
+        label += std::to_string(n);
+        label += ']';
+        putAt(label, 15, 5, dieTopRow(n) + 1, 53);
+    }
     putAt(" K E S T R O N ", 15, 4, 1, 5);
     putAt(" D I C E   v" + callerInfo.doorVersion + " ", 15, 4, 1, 33);
     statusBox(2, "Game");

@@ -48,17 +48,17 @@ void reportInvalidDeductions() {
 GameLines defaultGameLines() {
     GameLines lines;
     lines[1] = "";
-    lines[2] = "2";
-    lines[3] = "0";
+    lines[2] = '2';
+    lines[3] = '0';
     for (int g = 4; g <= 7; ++g) lines[g] = "NONE";
-    lines[9] = "5";
-    lines[10] = "3";
+    lines[9] = '5';
+    lines[10] = '3';
     for (int slot = 2; slot <= 12; ++slot) lines[slot + 9] = std::to_string(kDefaultDeductions[slot]);
-    lines[23] = "Y";
-    lines[24] = "N";
+    lines[23] = 'Y';
+    lines[24] = 'N';
     for (int g = 25; g <= 34; ++g) lines[g] = kNoLimit;
     for (int g = 35; g <= 39; ++g) lines[g] = "XXXX/YYYY";
-    lines[40] = "0";
+    lines[40] = '0';
     return lines;
 }
 
@@ -114,7 +114,7 @@ bool validateGameSettings(const GameLines& lines, GameSettings& s) {
     s.gamesPerDay = (games >= 1 && games <= 99) ? static_cast<int>(games) : 2;
     s.gamesPerDayText = std::to_string(s.gamesPerDay);
 
-    s.monthlyMaintenance = (lines[23] == "N") ? "N" : "Y";
+    s.monthlyMaintenance = (lines[23] == "N") ? 'N' : 'Y';
     if (s.monthlyMaintenance == "N") s.carryOverDays = 0;
 
     std::array<int64_t, 13> table{};

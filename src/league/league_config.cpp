@@ -78,7 +78,7 @@ std::optional<FtnAddress> parseFtnAddress(std::string_view text) {
 std::string formatFtnAddress(const FtnAddress& address) {
     std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
                        std::to_string(address.node);
-    if (address.point) text += "." + std::to_string(address.point);
+    if (address.point) text.append(".").append(std::to_string(address.point));
     return text;
 }
 

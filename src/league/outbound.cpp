@@ -30,7 +30,7 @@ std::string withoutSlash(std::string path) {
 
 std::string attachListPath(const std::string& outbound, int defaultZone, const FtnAddress& address) {
     std::string directory = withoutSlash(outbound);
-    if (address.zone != defaultZone) directory += "." + hex(address.zone, 3);
+    if (address.zone != defaultZone) directory.append(".").append(hex(address.zone, 3));
     const std::string node = hex(address.net, 4) + hex(address.node, 4);
     if (address.point) return directory + "/" + node + ".pnt/" + hex(address.point, 8) + ".flo";
     return directory + "/" + node + ".flo";
@@ -39,7 +39,9 @@ std::string attachListPath(const std::string& outbound, int defaultZone, const F
 void attachFile(const std::string& outbound, int defaultZone, const FtnAddress& address, const std::string& file) {
     const std::string list = attachListPath(outbound, defaultZone, address);
     const std::string busy = list.substr(0, list.size() - 4) + ".bsy";
-    const std::string line = "^" + platform::absolutePath(file) + "\n";
+    std::string line(1, '^');
+    line += platform::absolutePath(file);
+    line += '\n';
     try {
         platform::makeDirectories(list.substr(0, list.rfind('/')));
         int waited = 0;

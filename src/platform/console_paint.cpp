@@ -16,7 +16,9 @@ std::string sgrFor(uint8_t attribute) {
     if (attribute & 0x80) s += "5;";
     const int fg = attribute & 0x0F;
     s += std::to_string(fg & 8 ? 90 + kPcAnsi[fg & 7] : 30 + kPcAnsi[fg & 7]);
-    s += ";" + std::to_string(40 + kPcAnsi[(attribute >> 4) & 7]) + "m";
+    s += ';';
+    s += std::to_string(40 + kPcAnsi[(attribute >> 4) & 7]);
+    s += 'm';
     return s;
 }
 

@@ -62,7 +62,12 @@ std::string hostTag() {
 
 // ".NAME.kestron.<host>." for the temporaries of this machine's processes.
 std::string temporaryName(const std::string& target) {
-    return "." + namePart(target) + kTemporaryTag + hostTag() + ".";
+    std::string name(1, '.');
+    name += namePart(target);
+    name += kTemporaryTag;
+    name += hostTag();
+    name += '.';
+    return name;
 }
 
 // Temporaries are named .NAME.kestron.<host>.<pid>.XXXXXX: a crash between the

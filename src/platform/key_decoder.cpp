@@ -100,7 +100,7 @@ size_t decodeKey(std::string_view input, bool complete, const KeySequences& sequ
     if (input.empty()) return 0;
     const auto first = static_cast<unsigned char>(input[0]);
     if (first == 127) {  // the terminal's Backspace is the PC's BS
-        key = "\b";
+        key = '\b';
         return 1;
     }
     if (first >= 0x80) return decodeUtf8(input, complete, key);
@@ -124,7 +124,7 @@ size_t decodeKey(std::string_view input, bool complete, const KeySequences& sequ
     if (best > 0 && !(mayGrow && !complete)) return best;
     if (input.size() == 1) {
         if (!complete) return 0;
-        key = "\x1b";
+        key = '\x1b';
         return 1;
     }
     const char second = input[1];
@@ -140,7 +140,7 @@ size_t decodeKey(std::string_view input, bool complete, const KeySequences& sequ
             if (c < 0x20 || c > 0x7e) break;
         }
         if (!complete) return 0;
-        key = "\x1b";  // ESC then [ typed by hand
+        key = '\x1b';  // ESC then [ typed by hand
         return 1;
     }
     if (second == 'O') {
@@ -156,7 +156,7 @@ size_t decodeKey(std::string_view input, bool complete, const KeySequences& sequ
         key = extended(kLetterScan[letter - 'a']);
         return 2;
     }
-    key = "\x1b";
+    key = '\x1b';
     return 1;
 }
 

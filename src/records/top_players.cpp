@@ -77,7 +77,8 @@ bool endsListing(std::string_view name, double score) {
 }
 
 std::string scoreField(double score) {
-    std::string text = " " + shortestDecimalText(score);
+    std::string text(1, ' ');
+    text += shortestDecimalText(score);
     if (text.size() < 7) text.insert(0, 7 - text.size(), ' ');
     return text;
 }

@@ -61,7 +61,10 @@ std::string timesOnField(int64_t timesOn) {
     if (timesOn >= 1000) return rightAligned(withThousands(timesOn), 5);
     if (timesOn >= 100) return rightAligned(std::to_string(timesOn), 3);
     if (timesOn >= 10) return rightAligned(std::to_string(timesOn), 2);
-    return " " + std::to_string(timesOn) + " ";
+    std::string field(1, ' ');
+    field += std::to_string(timesOn);
+    field += ' ';
+    return field;
 }
 
 // Minutes at column 71 in three positions, or from column 70 in four.

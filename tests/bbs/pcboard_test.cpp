@@ -194,7 +194,7 @@ const PcboardCase kCases[] = {
          EXPECT_EQ(c.securityLevel, 0);
          EXPECT_EQ(c.lastCallDate, "");
      },
-     [](CallerInfo& c) { c.sysopNextFlag = "N"; },
+     [](CallerInfo& c) { c.sysopNextFlag = 'N'; },
      [](Files& f) {
          put(f["PCBOARD.SYS"], 8, "N");
          put(f["PCBOARD.SYS"], 54, le16(17));

@@ -83,7 +83,7 @@ TEST(GameSettingsCheck, DeductionTableMustNotFall) {
     EXPECT_FALSE(validateGameSettings(lines, s));
     EXPECT_EQ(s.deductions, kDefaultDeductions);
 
-    for (int g = 11; g <= 21; ++g) lines[g] = "7";
+    for (int g = 11; g <= 21; ++g) lines[g] = '7';
     EXPECT_TRUE(validateGameSettings(lines, s));
     for (int slot = 2; slot <= 12; ++slot) EXPECT_EQ(s.deductions[slot], 7);
 

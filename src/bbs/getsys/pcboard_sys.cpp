@@ -51,7 +51,7 @@ void takePcboardSysFields(bool pcboardSysEntry) {
     c.sysopNextFlag = cleanTextAt(s, pcbSys::kSysopNext, 1);
     c.errorCorrecting = on(9);
     c.colorAllowed = bytesAt(s, pcbSys::kGraphics, 1) == "Y";
-    c.graphicsText = c.colorAllowed ? "Y" : "N";
+    c.graphicsText = c.colorAllowed ? 'Y' : 'N';
     c.nodeChatStatus = bytesAt(s, pcbSys::kNodeChat, 1);
     c.userRecordNumber = static_cast<int>(int16At(s, 23));
     c.isSysop = c.userRecordNumber == 1;

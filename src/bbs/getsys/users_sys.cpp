@@ -49,7 +49,7 @@ void readUsersSys() {
     c.password = cleanTextAt(u, 91, 13);
     c.dataPhone = cleanTextAt(u, 104, 14);
     c.homePhone = cleanTextAt(u, 118, 14);
-    c.expertMode = byteAt(u, 140) == 1 ? "Y" : "N";
+    c.expertMode = byteAt(u, 140) == 1 ? 'Y' : 'N';
     c.defaultProtocol = bytesAt(u, usersSys::kProtocol, 1);
     c.securityLevel = int16At(u, usersSys::kSecurity);
     c.timesOn = int16At(u, 147);
