@@ -36,7 +36,9 @@ std::atomic<size_t> peakBytes{0};
 }  // namespace
 
 // Every allocation of the process is counted, with its size kept in front of it.
-void* operator new(size_t size) {
+// Both kept out of line: inlined, the compiler pairs the malloc() and free() inside
+// with the caller's new and delete and warns of a mismatch that is not one.
+[[gnu::noinline]] void* operator new(size_t size) {
     void* block = std::malloc(size + 16);
     if (!block) throw std::bad_alloc();
     *static_cast<size_t*>(block) = size;
@@ -46,7 +48,7 @@ void* operator new(size_t size) {
     }
     return static_cast<char*>(block) + 16;
 }
-void operator delete(void* pointer) noexcept {
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
     if (!pointer) return;
     void* block = static_cast<char*>(pointer) - 16;
     liveBytes.fetch_sub(*static_cast<size_t*>(block));
