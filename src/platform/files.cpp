@@ -385,10 +385,17 @@ void fileDelete(const std::string& path, int location) {
 
 std::string fileReadAll(const std::string& path, int location) {
     SharedFile file = fileOpen(path, OpenMode::Read, location);
-    std::string data;
-    char chunk[65536];
+    // Read in place into room for the whole file (and a byte more, to see its end
+    // without growing): a large file is copied once, not once per doubling.
+    struct stat st {};
+    size_t room = 65536;
+    if (fstat(file.handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        room = static_cast<size_t>(st.st_size) + 1;
+    std::string data(room, '\0');
+    size_t length = 0;
     for (;;) {
-        const ssize_t n = read(file.handle, chunk, sizeof chunk);
+        if (length == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = read(file.handle, data.data() + length, data.size() - length);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -396,9 +403,10 @@ std::string fileReadAll(const std::string& path, int location) {
             fail(error, path, location);
         }
         if (n == 0) break;
-        data.append(chunk, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
     }
     fileClose(file);
+    data.resize(length);
     return data;
 }
 

@@ -3,9 +3,10 @@
 #include "records/standings.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <cstdio>
-#include <numeric>
-#include <unordered_map>
+#include <cstdint>
 
 #include "bbs/caller_info.h"
 #include "bbs/printable_name.h"
@@ -38,9 +39,67 @@ std::string matchKey(const std::string& text, size_t width) {
     return upperCase(trimRight(text.substr(0, std::min(text.size(), width))));
 }
 
-bool isOwnBoard(const std::string& entryBbs) {
-    return matchKey(entryBbs, 35) == matchKey(printableName(callerInfo.bbsName), 35);
+// A name as the update matches it: upper case and blank-padded to the 25
+// characters an entry holds, which matches as the name without trailing blanks.
+using NameKey = std::array<char, 25>;
+
+NameKey nameKey(std::string_view name) {
+    NameKey key;
+    key.fill(' ');
+    for (size_t i = 0; i < std::min(name.size(), key.size()); ++i) key[i] = upperCaseChar(name[i]);
+    return key;
 }
+
+// This board's entries by name, each with its record number and its head as the
+// update leaves it. Kept flat (the entries in arrays, found through an open-
+// addressed index at most half full): one update may hold a whole board's players.
+class OwnEntries {
+public:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    size_t find(const NameKey& key) const {
+        if (slots_.empty()) return kNone;
+        for (size_t at = hashOf(key) & mask();; at = (at + 1) & mask()) {
+            if (slots_[at] == 0) return kNone;
+            if (keys_[slots_[at] - 1] == key) return slots_[at] - 1;
+        }
+    }
+    // A name not there yet.
+    void add(const NameKey& key, int64_t record, std::string_view head) {
+        if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+        keys_.push_back(key);
+        records_.push_back(record);
+        heads_.append(head);
+        place(keys_.size() - 1);
+    }
+    int64_t record(size_t i) const { return records_[i]; }
+    std::string head(size_t i) const { return heads_.substr(i * kStandingsEntryHeadLength, kStandingsEntryHeadLength); }
+    void setHead(size_t i, std::string_view head) {
+        heads_.replace(i * kStandingsEntryHeadLength, kStandingsEntryHeadLength, head);
+    }
+
+private:
+    static size_t hashOf(const NameKey& key) {
+        return std::hash<std::string_view>{}(std::string_view(key.data(), key.size()));
+    }
+    size_t mask() const { return slots_.size() - 1; }
+    void place(size_t i) {
+        size_t at = hashOf(keys_[i]) & mask();
+        while (slots_[at] != 0) at = (at + 1) & mask();
+        slots_[at] = static_cast<uint32_t>(i + 1);
+    }
+    void grow() {
+        slots_.assign(std::max<size_t>(slots_.size() * 2, 1024), 0);
+        for (size_t i = 0; i < keys_.size(); ++i) place(i);
+    }
+
+    std::vector<NameKey> keys_;
+    std::vector<int64_t> records_;
+    std::string heads_;             // kStandingsEntryHeadLength each
+    std::vector<uint32_t> slots_;   // 0 free, else the entry's index + 1
+};
+
+std::string ownBoardKey() { return matchKey(printableName(callerInfo.bbsName), 35); }
 
 std::string playsText(int games) {
     char text[16];
@@ -55,13 +114,6 @@ std::string rightAligned(std::string text, size_t width) {
 
 std::string scoreText(double score) { return rightAligned(shortestDecimalText(score), 6); }
 
-// The player record's values in this board's entry.
-void refreshEntry(StandingsEntry& entry, const PlayerRecord& record) {
-    entry.entryScore = usableScore(record.score);
-    entry.entryDate = printableName(record.lastPlayDate.substr(0, 5));
-    entry.entryBbs = printableName(callerInfo.bbsName);
-    entry.entryPlays = playsText(record.gamesThisMonth);
-}
 
 void drawStandingsHeader() {
     const StandingsHeader& header = standingsTable.header;
@@ -133,66 +185,89 @@ void updateStandings() {
         }
     }
     createStandingsFile();
-    StandingsContents contents = readStandingsFile();
     const std::string month = currentMonthTag();
 
-    // This board's entries by name: the first of each name is the one kept up to date.
-    std::unordered_map<std::string, size_t> ownEntries;
-    for (size_t k = 0; k < contents.entries.size(); ++k)
-        if (isOwnBoard(contents.entries[k].entryBbs))
-            ownEntries.emplace(matchKey(contents.entries[k].entryName, 25), k);
+    // This board's entries by name: the first entry of each name is the one kept up to date.
+    const std::string ownBoard = ownBoardKey();
+    const std::string ownBbs = printableName(callerInfo.bbsName);
+    OwnEntries ownEntries;
+    size_t entries = 0;
+    scanStandingsFile([&](size_t k, std::string_view entry) {
+        entries = k + 1;
+        if (!sameNameAsKey(standingsEntryBbsBytes(entry), ownBoard)) return;
+        const NameKey key = nameKey(standingsEntryNameBytes(entry));
+        if (ownEntries.find(key) == OwnEntries::kNone)
+            ownEntries.add(key, static_cast<int64_t>(k) + 2, entry.substr(0, kStandingsEntryHeadLength));
+    });
 
+    StandingsEntryWriter writer;
     openPlayerFile();
     const int64_t count = playerRecordCount();
     for (int64_t first = 1; first <= count; first += kPlayerBatch) {
         const auto batch = readPlayerRecords(first, std::min(kPlayerBatch, count - first + 1));
         for (const PlayerRecord& record : batch) {
-            if (trimRight(record.playerName).empty() || record.playerName[0] == '\0') continue;
+            if (trimRightView(record.playerName).empty() || record.playerName[0] == '\0') continue;
             const std::string name = printableName(record.playerName.substr(0, 25));
-            const auto match = ownEntries.find(matchKey(name, 25));
-            if (match != ownEntries.end()) {
-                StandingsEntry& entry = contents.entries[match->second];
+            const NameKey key = nameKey(name);
+            // The player record's values in this board's entry.
+            const std::string date = printableName(record.lastPlayDate.substr(0, 5));
+            const std::string plays = playsText(record.gamesThisMonth);
+            const StandingsOwnFields fields{ownBbs, usableScore(record.score), date, plays};
+            const size_t match = ownEntries.find(key);
+            if (match != OwnEntries::kNone) {
+                std::string head = ownEntries.head(match);
                 // An entry of another month stays as it is, and none is added.
-                if (entry.entryDate.substr(0, 2) != month) continue;
-                const std::string before = encodeStandingsEntry(entry);
-                refreshEntry(entry, record);
-                const std::string after = encodeStandingsEntry(entry);
-                if (after != before) {
-                    entry.raw = after;
-                    writeStandingsEntry(static_cast<int64_t>(match->second) + 2, entry);
+                if (standingsEntryDateBytes(head).substr(0, 2) != month) continue;
+                // The rest of the record is as stored: only the head is written.
+                if (refreshStandingsEntry(head, fields)) {
+                    writer.write(ownEntries.record(match), head);
+                    ownEntries.setHead(match, head);
                 }
                 continue;
             }
             StandingsEntry entry = newStandingsEntry();
             entry.entryName = name;
-            refreshEntry(entry, record);
-            appendStandingsEntry(entry);
-            entry.raw = encodeStandingsEntry(entry);
-            ownEntries.emplace(matchKey(name, 25), contents.entries.size());
-            contents.entries.push_back(std::move(entry));
+            std::string encoded = encodeStandingsEntry(entry);
+            putStandingsOwnFields(encoded, fields);
+            writer.append(encoded);
+            // After the entries read and those added before it.
+            const auto number = static_cast<int64_t>(entries) + 2;
+            entries += 1;
+            ownEntries.add(key, number, std::string_view(encoded).substr(0, kStandingsEntryHeadLength));
         }
     }
     closePlayerFile();
 }
 
 void loadStandingsTable() {
-    const StandingsContents contents = readStandingsFile();
+    // Each entry's texts taken in file order from the file's bytes (no entry decoded
+    // whole), then moved into ranked order.
+    StandingsTable read;
+    std::vector<std::pair<double, size_t>> order;
+    read.header = scanStandingsFile([&](size_t k, std::string_view entry) {
+        order.emplace_back(usableScore(standingsEntryScoreBytes(entry)), k);
+        read.standBbs.push_back(printableName(std::string(standingsEntryBbsBytes(entry))));
+        read.standName.push_back(printableName(std::string(standingsEntryNameBytes(entry))));
+        read.standLoc.push_back(printableName(std::string(standingsEntryLocBytes(entry))));
+        read.standPlays.push_back(printableName(std::string(standingsEntryPlaysBytes(entry))));
+    });
+    // Highest score first, equal scores in file order.
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
     StandingsTable table;
-    table.header = contents.header;
-    const size_t count = contents.entries.size();
-    std::vector<double> scores(count);
-    for (size_t k = 0; k < count; ++k) scores[k] = usableScore(contents.entries[k].entryScore);
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return scores[a] > scores[b]; });
-    for (size_t k : order) {
-        const StandingsEntry& entry = contents.entries[k];
-        table.standBbs.push_back(printableName(entry.entryBbs));
-        table.standName.push_back(printableName(entry.entryName));
-        table.standScore.push_back(scores[k]);
-        table.standLoc.push_back(printableName(entry.entryLoc));
-        table.standPlays.push_back(printableName(entry.entryPlays));
+    table.header = read.header;
+    table.standBbs.reserve(order.size());
+    table.standName.reserve(order.size());
+    table.standScore.reserve(order.size());
+    table.standLoc.reserve(order.size());
+    table.standPlays.reserve(order.size());
+    for (const auto& [score, k] : order) {
+        table.standBbs.push_back(std::move(read.standBbs[k]));
+        table.standName.push_back(std::move(read.standName[k]));
+        table.standScore.push_back(score);
+        table.standLoc.push_back(std::move(read.standLoc[k]));
+        table.standPlays.push_back(std::move(read.standPlays[k]));
     }
     standingsTable = std::move(table);
 }
@@ -208,10 +283,11 @@ void showStandings() {
     drawStandingsHeader();
     const StandingsTable& t = standingsTable;
     const std::string ownName = matchKey(printableName(callerInfo.userName), 25);
+    const std::string ownBoard = ownBoardKey();
     int row = 7;
     for (size_t i = 0; i < t.standScore.size(); ++i) {
         if (!(t.standScore[i] > 0)) continue;
-        const bool own = matchKey(t.standName[i], 25) == ownName && isOwnBoard(t.standBbs[i]);
+        const bool own = matchKey(t.standName[i], 25) == ownName && matchKey(t.standBbs[i], 35) == ownBoard;
         displayText(fixedText(t.standName[i], 25), own ? 12 : 15, 0, own ? 1 : 0, 0, row, 1, 0, 0, 0, 0);
         displayText(scoreText(t.standScore[i]), 12, 0, 0, 0, row, 26, 0, 0, 0, 0);
         displayText(fixedText(t.standPlays[i], 5), 10, 0, 0, 0, row, 34, 0, 0, 0, 0);

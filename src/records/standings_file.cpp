@@ -35,16 +35,19 @@ constexpr size_t kReservedByteAt = 81;
 constexpr size_t kLocAt = 82;
 constexpr size_t kPlaysAt = 85;
 
-std::string wholeRecord(const std::string& bytes) {
-    std::string raw = bytes.substr(0, std::min(bytes.size(), kRecord));
+std::string wholeRecord(std::string_view bytes) {
+    std::string raw(bytes.substr(0, std::min(bytes.size(), kRecord)));
     raw.resize(kRecord, '\0');
     return raw;
 }
 
 std::string path() { return platform::fileResolveCase(kStandingsFileName); }
 
-void put(std::string& raw, size_t at, const std::string& text, size_t width) {
-    raw.replace(at, width, fixedText(text, width));
+// The text cut to width or blank-padded, in place.
+void put(std::string& raw, size_t at, std::string_view text, size_t width) {
+    const size_t kept = std::min(text.size(), width);
+    raw.replace(at, kept, text.substr(0, kept));
+    raw.replace(at + kept, width - kept, width - kept, ' ');
 }
 
 void writeRecord(int64_t record, const std::string& bytes) {
@@ -75,7 +78,7 @@ StandingsEntry newStandingsEntry() {
     return entry;
 }
 
-StandingsHeader decodeStandingsHeader(const std::string& bytes) {
+StandingsHeader decodeStandingsHeader(std::string_view bytes) {
     StandingsHeader header;
     header.raw = wholeRecord(bytes);
     header.headerMonth = header.raw.substr(kHeaderMonthAt, 2);
@@ -94,7 +97,7 @@ std::string encodeStandingsHeader(const StandingsHeader& header) {
     return raw;
 }
 
-StandingsEntry decodeStandingsEntry(const std::string& bytes) {
+StandingsEntry decodeStandingsEntry(std::string_view bytes) {
     StandingsEntry entry;
     entry.raw = wholeRecord(bytes);
     entry.entryBbs = entry.raw.substr(kBbsAt, 35);
@@ -111,15 +114,27 @@ std::string encodeStandingsEntry(const StandingsEntry& entry) {
     // A new entry is blank apart from its fields; one read from the file keeps its
     // reserved bytes.
     std::string raw = entry.raw.empty() ? std::string(kRecord, ' ') : wholeRecord(entry.raw);
-    put(raw, kBbsAt, entry.entryBbs, 35);
     put(raw, kNameAt, entry.entryName, 25);
-    putDouble(raw, kScoreAt, entry.entryScore);
     put(raw, kTagAt, entry.entryTag, 8);
-    put(raw, kDateAt, entry.entryDate, 5);
-    raw[kReservedByteAt] = ' ';
     put(raw, kLocAt, entry.entryLoc, 3);
-    put(raw, kPlaysAt, entry.entryPlays, 5);
+    putStandingsOwnFields(raw, {entry.entryBbs, entry.entryScore, entry.entryDate, entry.entryPlays});
     return raw;
+}
+
+void putStandingsOwnFields(std::string& raw, const StandingsOwnFields& fields) {
+    put(raw, kBbsAt, fields.bbs, 35);
+    putDouble(raw, kScoreAt, fields.score);
+    put(raw, kDateAt, fields.date, 5);
+    raw[kReservedByteAt] = ' ';
+    put(raw, kPlaysAt, fields.plays, 5);
+}
+
+bool refreshStandingsEntry(std::string& raw, const StandingsOwnFields& fields) {
+    // Compared as encoded: a reserved byte that is not blank alone is no change.
+    std::string before = raw;
+    before[kReservedByteAt] = ' ';
+    putStandingsOwnFields(raw, fields);
+    return raw != before;
 }
 
 StandingsContents readStandingsFile() {
@@ -132,9 +147,72 @@ StandingsContents readStandingsFile() {
     const std::string bytes = platform::fileReadAll(name, kLocationRead);
     contents.header = decodeStandingsHeader(bytes);
     const size_t records = bytes.size() / kRecord;
-    for (size_t k = 1; k < records; ++k)
-        contents.entries.push_back(decodeStandingsEntry(bytes.substr(k * kRecord, kRecord)));
+    if (records > 1) contents.entries.reserve(records - 1);
+    const std::string_view all(bytes);
+    for (size_t k = 1; k < records; ++k) contents.entries.push_back(decodeStandingsEntry(all.substr(k * kRecord, kRecord)));
     return contents;
+}
+
+StandingsHeader scanStandingsFile(const std::function<void(size_t, std::string_view)>& visit) {
+    constexpr size_t kBatch = 4096;
+    const std::string name = path();
+    if (!platform::fileExists(name)) return newStandingsHeader();
+    auto file = platform::fileOpen(name, platform::OpenMode::Read, kLocationRead);
+    StandingsHeader header;
+    try {
+        header = decodeStandingsHeader(platform::fileReadAt(file, 0, kRecord, kLocationRead));
+        const int64_t length = platform::fileLength(file);
+        const size_t records = length > 0 ? static_cast<size_t>(length) / kRecord : 0;
+        const size_t count = records < 1 ? 0 : records - 1;
+        for (size_t first = 0; first < count; first += kBatch) {
+            const size_t inBatch = std::min(kBatch, count - first);
+            const std::string bytes = platform::fileReadAt(file, static_cast<int64_t>((first + 1) * kRecord),
+                                                           static_cast<int64_t>(inBatch * kRecord), kLocationRead);
+            const std::string_view all(bytes);
+            for (size_t k = 0; k < inBatch; ++k) visit(first + k, all.substr(k * kRecord, kRecord));
+        }
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+    return header;
+}
+
+std::string_view standingsEntryBbsBytes(std::string_view entry) { return entry.substr(kBbsAt, 35); }
+std::string_view standingsEntryNameBytes(std::string_view entry) { return entry.substr(kNameAt, 25); }
+std::string_view standingsEntryDateBytes(std::string_view entry) { return entry.substr(kDateAt, 5); }
+std::string_view standingsEntryLocBytes(std::string_view entry) { return entry.substr(kLocAt, 3); }
+std::string_view standingsEntryPlaysBytes(std::string_view entry) { return entry.substr(kPlaysAt, 5); }
+double standingsEntryScoreBytes(std::string_view entry) { return readDouble(entry, kScoreAt); }
+
+StandingsEntryWriter::~StandingsEntryWriter() {
+    if (file_.isOpen()) platform::fileClose(file_);
+}
+
+void StandingsEntryWriter::open() {
+    if (!file_.isOpen()) file_ = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
+}
+
+void StandingsEntryWriter::write(int64_t record, std::string_view encoded) {
+    if (record < 2) throw RunTimeError(kBadRecordNumber, kLocationWrite, kStandingsFileName);
+    open();
+    platform::fileWriteAt(file_, (record - 1) * int64_t{kRecord}, encoded, kLocationWrite);
+}
+
+int64_t StandingsEntryWriter::append(std::string_view encoded) {
+    open();
+    // The length each time: without record locking another node may have added one.
+    const int64_t length = platform::fileLength(file_);
+    // A header cut short keeps its bytes and is completed with zeros.
+    if (length == 0)
+        platform::fileWriteAt(file_, 0, encodeStandingsHeader(newStandingsHeader()), kLocationWrite);
+    else if (length < int64_t{kRecord})
+        platform::fileWriteAt(file_, length, std::string(kRecord - static_cast<size_t>(length), '\0'),
+                              kLocationWrite);
+    const int64_t record = std::max<int64_t>(length / int64_t{kRecord}, 1) + 1;
+    platform::fileWriteAt(file_, (record - 1) * int64_t{kRecord}, encoded, kLocationWrite);
+    return record;
 }
 
 bool createStandingsFile() {
@@ -154,25 +232,8 @@ void writeStandingsEntry(int64_t record, const StandingsEntry& entry) {
 }
 
 int64_t appendStandingsEntry(const StandingsEntry& entry) {
-    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
-    int64_t record = 0;
-    try {
-        const int64_t length = platform::fileLength(file);
-        // A header cut short keeps its bytes and is completed with zeros.
-        if (length == 0)
-            platform::fileWriteAt(file, 0, encodeStandingsHeader(newStandingsHeader()), kLocationWrite);
-        else if (length < int64_t{kRecord})
-            platform::fileWriteAt(file, length, std::string(kRecord - static_cast<size_t>(length), '\0'),
-                                  kLocationWrite);
-        record = std::max<int64_t>(length / int64_t{kRecord}, 1) + 1;
-        platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, encodeStandingsEntry(entry),
-                              kLocationWrite);
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
-    return record;
+    StandingsEntryWriter writer;
+    return writer.append(encodeStandingsEntry(entry));
 }
 
 void rewriteStandingsFile(const StandingsContents& contents) {

@@ -9,7 +9,9 @@
 // from the file are written back unchanged.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -52,14 +54,61 @@ StandingsHeader newStandingsHeader();
 StandingsEntry newStandingsEntry();
 
 // Codecs: a short record reads as if zero-filled; texts are cut or blank-padded.
-StandingsHeader decodeStandingsHeader(const std::string& bytes);
+StandingsHeader decodeStandingsHeader(std::string_view bytes);
 std::string encodeStandingsHeader(const StandingsHeader& header);
-StandingsEntry decodeStandingsEntry(const std::string& bytes);
+StandingsEntry decodeStandingsEntry(std::string_view bytes);
 std::string encodeStandingsEntry(const StandingsEntry& entry);
 
 // The whole file. A missing file reads as a new header and no entries; a file
 // shorter than a header reads as that header zero-filled.
 StandingsContents readStandingsFile();
+
+// The file read in batches through one descriptor, for passes that look at a field
+// or two of each entry: visits every whole entry as its bytes, visit(k, bytes) with
+// k 0-based (record k + 2), and returns the header. A missing file reads as in
+// readStandingsFile.
+StandingsHeader scanStandingsFile(const std::function<void(size_t, std::string_view)>& visit);
+// The first bytes of an entry, from its BBS name to its plays: all an update of a
+// board's own entries reads and writes.
+constexpr size_t kStandingsEntryHeadLength = 90;
+// An entry's fields in place, as stored (in a whole entry or its head).
+std::string_view standingsEntryBbsBytes(std::string_view entry);
+std::string_view standingsEntryNameBytes(std::string_view entry);
+std::string_view standingsEntryDateBytes(std::string_view entry);
+std::string_view standingsEntryLocBytes(std::string_view entry);
+std::string_view standingsEntryPlaysBytes(std::string_view entry);
+double standingsEntryScoreBytes(std::string_view entry);
+
+// The fields a board keeps up to date in its own entries.
+struct StandingsOwnFields {
+    std::string_view bbs;
+    double score = 0;
+    std::string_view date;
+    std::string_view plays;
+};
+// Puts them into an entry's bytes (a whole record or its head), and blanks its reserved byte as
+// every encoding does; encodeStandingsEntry writes them so too.
+void putStandingsOwnFields(std::string& raw, const StandingsOwnFields& fields);
+// The same on a stored entry; true when that changes the entry as it is encoded.
+bool refreshStandingsEntry(std::string& raw, const StandingsOwnFields& fields);
+
+// Writes of entries in place, on one descriptor opened at the first write and
+// closed when the writer goes.
+class StandingsEntryWriter {
+public:
+    StandingsEntryWriter() = default;
+    ~StandingsEntryWriter();
+    StandingsEntryWriter(const StandingsEntryWriter&) = delete;
+    StandingsEntryWriter& operator=(const StandingsEntryWriter&) = delete;
+    // Writes entry record number `record` (2 and up), already encoded, or its head.
+    void write(int64_t record, std::string_view encoded);
+    // appendStandingsEntry's write; returns the record number.
+    int64_t append(std::string_view encoded);
+
+private:
+    void open();
+    platform::SharedFile file_;
+};
 // Creates the file with a new header when it does not exist. True when created.
 bool createStandingsFile();
 // Writes entry record number `record` (2 and up) in place.

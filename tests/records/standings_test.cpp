@@ -168,6 +168,31 @@ TEST_F(StandingsTest, UpdateKeepsOneEntryPerLocalPlayer) {
     EXPECT_EQ(decodeStandingsEntry(record(file, 5)).entryPlays, "    3");
 }
 
+TEST_F(StandingsTest, UpdateRewritesOnlyTheFieldsItKeepsUpToDate) {
+    const std::string today = todayText();
+    // This board's entry as other software left it, a later one of the same name, and
+    // a new name twice in the player file.
+    const std::string mine = foreignEntry("The Test BBS", "jane roe", 5, today.substr(0, 5));
+    const std::string twin = foreignEntry("THE TEST BBS", "JANE ROE", 6, today.substr(0, 5));
+    writeBytes("KESTRON.ISC", header() + mine + twin);
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JANE ROE", 80, 3, today),
+                                         makeRecord("NEW FACE", 10, 1, today),
+                                         makeRecord("NEW FACE", 25, 2, today)}));
+    updateStandings();
+    const std::string file = readBytes("KESTRON.ISC");
+    ASSERT_EQ(file.size(), 4u * 251) << "one entry for the new name";
+    std::string expected = mine;
+    expected.replace(0, 35, padded("THE TEST BBS", 35));
+    expected.replace(60, 8, doubleBytes(80));
+    expected[81] = ' ';
+    expected.replace(85, 5, "    3");
+    EXPECT_EQ(record(file, 2), expected) << "name, tag, location and reserved bytes as stored";
+    EXPECT_EQ(record(file, 3), twin) << "only the first entry of a name is kept up to date";
+    const StandingsEntry added = decodeStandingsEntry(record(file, 4));
+    EXPECT_EQ(added.entryScore, 25) << "the name's second record refreshes the entry its first added";
+    EXPECT_EQ(added.entryPlays, "    2");
+}
+
 TEST_F(StandingsTest, NewEntriesNeverLandInTheHeaderOrAfterATornTail) {
     const std::string today = todayText();
     writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 750, 4, today)}));
