@@ -139,8 +139,12 @@ class Visit:
                 predicate.__code__.co_firstlineno, self.keys[-12:], stalled, error)) from None
 
     def answer(self, keys):
+        """Types keys once the door waits; returns where in the door's output the
+        answer's effects begin (reading them may already start while typing)."""
         self.door.settle(timeout=SCREEN_TIMEOUT)
+        mark = len(self.door.raw)
         self.door.type(keys)
+        return mark
 
     # -- the visit ---------------------------------------------------------
 
@@ -149,12 +153,12 @@ class Visit:
         door ends or stalls where a caller would not expect it."""
         try:
             self.wait(lambda d: INSTRUCTIONS in d.row_text(22))
-            self.answer("n")
-            asked, mark = time.time(), len(self.door.raw)
+            asked = time.time()
+            mark = self.answer("n")
             for number in range(1, max_games + 1):
-                if not self._one_game(asked, mark, last=number == max_games):
+                asked, mark = self._one_game(asked, mark, last=number == max_games)
+                if mark is None:
                     break
-                asked, mark = time.time(), len(self.door.raw)
             self._closing_screens()
             self.record["outcome"] = "ended"
         except Hangup:
@@ -165,12 +169,13 @@ class Visit:
         return self.record
 
     def _one_game(self, asked, mark, last):
-        """From a game start to the another-game answer; False when the visit ends."""
+        """From a game start to the another-game answer. Returns when and where in
+        the output the next game was asked for, or (None, None) when the visit ends."""
         lost = lambda: self.seen_since(mark, board.NO_MOVES.strip())
         self.wait(lambda d: board.at_prompt(d) or lost() or LIMIT in d.screen_text())
         if LIMIT in self.door.screen_text():
             self.record["refused"].append([asked, time.time()])
-            return False
+            return None, None
         game = {"window": [asked, time.time()], "loaded": LOADING in plain(self.door.raw[mark:]),
                 "score": panel_number(self.door, 9), "result": None, "points": 0,
                 "pool_won": 0, "deduction": 0, "end": None}
@@ -178,16 +183,17 @@ class Visit:
         self._play_game(game, mark)
         game["end"] = time.time()
         if game["result"] in ("quit", "saved"):
-            return False
+            return None, None
         self.wait(lambda d: ANOTHER in d.row_text(20) or ANY_KEY in d.row_text(20)
                   or GAME_TIME in d.screen_text())
         if ANOTHER in self.door.row_text(20):
-            go_on = not last and self.rng.random() < 0.8
-            self.answer(self.rng.choice(["y", "\r"]) if go_on else "n")
-            return go_on
-        if ANY_KEY in self.door.row_text(20):
+            if not last and self.rng.random() < 0.8:
+                asked = time.time()
+                return asked, self.answer(self.rng.choice(["y", "\r"]))
+            self.answer("n")
+        elif ANY_KEY in self.door.row_text(20):
             self.answer(" ")  # the daily-limit screen follows; no lookup is made
-        return False
+        return None, None
 
     def _play_game(self, game, mark):
         door = self.door

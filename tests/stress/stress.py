@@ -526,7 +526,7 @@ def run_faults(root, cases, workers, seed=7):
 
     def summary(count):
         touched = collections.Counter(
-            re.sub(r"\A\.(.+)\.kestron\.\d+\.\w{6}\Z", r"\1 temporary", os.path.basename(path))
+            re.sub(r"\A\.(.+?)\.kestron\..*\Z", r"\1 temporary", os.path.basename(path))
             for _, path in count["operations"])
         return "%d (%s)" % (len(count["operations"]),
                             ", ".join("%s %d" % item for item in sorted(touched.items())))
