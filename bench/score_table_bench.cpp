@@ -14,19 +14,19 @@
 #include <new>
 #include <random>
 
-#include "bbs/caller_info.h"
 #include "game/board.h"
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
-#include "records/record_bytes.h"
 #include "records/top_players.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
+#include "state/terminal_state.h"
 #include "support/memory_line.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
+#include "text/record_bytes.h"
 
 namespace {
 

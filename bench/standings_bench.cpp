@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bbs/caller_info.h"
-#include "game/game_state.h"
 #include "platform/line.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "records/standings.h"
 #include "records/standings_file.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 
 namespace {
 

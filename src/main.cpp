@@ -1,6 +1,6 @@
 #include <string>
 #include <vector>
-#include "game/command_line.h"
+#include "command_line.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);

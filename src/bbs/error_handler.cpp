@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "bbs/local_text.h"
-#include "bbs/number_text.h"
 #include "bbs/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -11,6 +10,7 @@
 #include "platform/line.h"
 #include "platform/run_time_error.h"
 #include "platform/system_log.h"
+#include "text/number_text.h"
 
 namespace kestron {
 

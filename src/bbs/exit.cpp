@@ -1,9 +1,8 @@
 #include "bbs/exit.h"
+#include "state/exit_running.h"
 
 #include <cmath>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/error_handler.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/local_text.h"
@@ -13,13 +12,14 @@
 #include "platform/line.h"
 #include "platform/run_time_error.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
 #include "terminal/display.h"
 
 namespace kestron {
 
 namespace {
 
-bool running = false;
 
 // Blanks that centre a line for a caller without ANSI: half of what is left of
 // 80 columns, halves to the even neighbour.
@@ -76,13 +76,11 @@ void exitSequence(const std::string& mode) {
 
 }  // namespace
 
-bool exitRunning() { return running; }
-
 int exitDoor(const std::string& mode) {
-    if (running) return 0;
-    running = true;
+    if (exitRunning()) return 0;
+    setExitRunning(true);
     struct Done {
-        ~Done() { running = false; }
+        ~Done() { setExitRunning(false); }
     } done;
     // The exit runs to its end: a carrier loss noticed from here on changes nothing.
     platform::lineEnableCarrierEvent(false);

@@ -6,6 +6,5 @@ namespace kestron {
 
 // Runs the exit sequence once and returns the program's exit code (0).
 int exitDoor(const std::string& mode);
-bool exitRunning();   // carrier loss noticed meanwhile is ignored
 
 }  // namespace kestron

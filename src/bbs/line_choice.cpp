@@ -1,12 +1,12 @@
 #include "bbs/line_choice.h"
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/local_text.h"
-#include "bbs/text_case.h"
 #include "platform/line.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/line_choice.h"
 #include "bbs/local_text.h"
@@ -14,8 +12,10 @@
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "state/terminal_state.h"
 #include "terminal/sysop_console.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
 
 namespace kestron {

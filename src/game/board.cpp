@@ -1,16 +1,16 @@
 #include "game/board.h"
 
 
-#include "bbs/caller_info.h"
-#include "bbs/number_text.h"
 #include "game/flow.h"
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "game/scoring.h"
 #include "game/text_out.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "terminal/boxit.h"
 #include "terminal/display.h"
 #include "terminal/lines.h"
+#include "text/number_text.h"
 
 namespace kestron {
 

@@ -4,16 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/startup.h"
-#include "bbs/text_case.h"
 #include "game/board.h"
 #include "game/flow_steps.h"
-#include "game/game_state.h"
+#include "game/random.h"
 #include "game/rules.h"
 #include "game/saved_game.h"
-#include "game/random.h"
 #include "game/scoring.h"
 #include "game/settings.h"
 #include "game/text_out.h"
@@ -29,12 +25,16 @@
 #include "records/player_file.h"
 #include "records/standings.h"
 #include "records/top_players.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "terminal/boxit.h"
 #include "terminal/clreol.h"
 #include "terminal/display.h"
 #include "terminal/input.h"
 #include "terminal/prompts.h"
 #include "terminal/timekeeping.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

@@ -1,6 +1,6 @@
 #include "game/rules.h"
-#include "game/game_state.h"
 #include "game/random.h"
+#include "state/game_state.h"
 
 namespace kestron {
 

@@ -5,13 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bbs/clock_text.h"
-#include "bbs/ending.h"
 #include "bbs/error_handler.h"
-#include "bbs/number_text.h"
-#include "bbs/text_lines.h"
-#include "bbs/text_trim.h"
-#include "game/game_state.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/saved_game_index.h"
@@ -20,9 +14,15 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
-#include "bbs/text_case.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "terminal/display.h"
 #include "terminal/timekeeping.h"
+#include "text/clock_text.h"
+#include "text/number_text.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

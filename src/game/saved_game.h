@@ -1,7 +1,7 @@
 // Saved games: a game left after a move is kept for the caller's next visit.
 #pragma once
 #include <string>
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace kestron {
 

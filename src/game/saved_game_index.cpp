@@ -1,10 +1,10 @@
 // KESTRON.INX: reading its lines soundly, writing it whole, and its lock.
 #include "game/saved_game_index.h"
 
-#include "bbs/caller_info.h"
-#include "bbs/text_case.h"
-#include "bbs/text_lines.h"
-#include "bbs/text_trim.h"
+#include "state/caller_info.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
-#include "bbs/number_text.h"
 #include "game/board.h"
 #include "game/flow.h"
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "game/text_out.h"
 #include "game/turn_loop.h"
 #include "platform/files.h"
 #include "records/player_file.h"
 #include "records/top_players.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "terminal/timekeeping.h"
+#include "text/number_text.h"
 
 namespace kestron {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "bbs/startup.h"
-#include "bbs/text_trim.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
 #include "terminal/display.h"
 #include "terminal/timekeeping.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include "bbs/text_number.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
+#include "text/text_number.h"
 
 namespace kestron {
 

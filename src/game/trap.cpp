@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "bbs/ending.h"
 #include "bbs/error_handler.h"
 #include "bbs/exit.h"
 #include "bbs/startup.h"
@@ -13,6 +12,7 @@
 #include "game/scoring.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
+#include "state/ending.h"
 
 namespace kestron {
 

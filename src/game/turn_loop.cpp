@@ -1,19 +1,19 @@
 #include "game/turn_loop.h"
 
-#include "bbs/ending.h"
-#include "bbs/text_case.h"
 #include "game/board.h"
 #include "game/flow.h"
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "game/saved_game.h"
 #include "game/scoring.h"
 #include "game/text_out.h"
 #include "records/standings.h"
 #include "records/top_players.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "terminal/input.h"
 #include "terminal/prompts.h"
 #include "terminal/timekeeping.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

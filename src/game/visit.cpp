@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bbs/printable_name.h"
-#include "bbs/text_case.h"
 #include "game/settings.h"
 #include "game/text_out.h"
+#include "text/printable_name.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

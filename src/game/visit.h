@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace kestron {
 

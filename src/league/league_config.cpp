@@ -2,11 +2,11 @@
 
 #include <cctype>
 
+#include "league/exact_number.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
-#include "bbs/text_case.h"
-#include "bbs/text_trim.h"
-#include "league/exact_number.h"
+#include "text/text_case.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "bbs/text_case.h"
-#include "bbs/text_trim.h"
 #include "league/league_state.h"
 #include "league/merge.h"
 #include "league/outbound.h"
@@ -16,6 +14,8 @@
 #include "platform/spool.h"
 #include "platform/system_log.h"
 #include "records/standings_file.h"
+#include "text/text_case.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

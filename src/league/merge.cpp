@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <set>
 
-#include "bbs/text_trim.h"
 #include "league/league_config.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

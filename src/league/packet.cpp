@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "bbs/text_case.h"
 #include "league/exact_number.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

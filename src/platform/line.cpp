@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <poll.h>
 
-#include "platform/cp437.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/platform_internal.h"
 

@@ -1,14 +1,14 @@
 // The blackout periods: the door closed at the times the sysop set.
 #include "records/blackout.h"
 
-#include "bbs/ending.h"
-#include "bbs/text_number.h"
-#include "game/game_state.h"
 #include "platform/clock.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "terminal/boxit.h"
 #include "terminal/display.h"
 #include "terminal/prompts.h"
 #include "terminal/timekeeping.h"
+#include "text/text_number.h"
 
 namespace kestron {
 

@@ -1,11 +1,11 @@
 // The plain and ANSI top-players bulletins for the BBS.
 #include <string>
 
-#include "game/game_state.h"
 #include "platform/files.h"
 #include "records/player_file_io.h"
 #include "records/score_listing.h"
 #include "records/top_players.h"
+#include "state/game_state.h"
 
 namespace kestron {
 

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "bbs/ending.h"
-#include "bbs/text_trim.h"
-#include "game/game_state.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "terminal/boxit.h"
 #include "terminal/display.h"
 #include "terminal/prompts.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bbs/caller_info.h"
-#include "bbs/number_text.h"
-#include "bbs/printable_name.h"
-#include "bbs/text_lines.h"
-#include "bbs/text_trim.h"
-#include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "records/score_listing.h"
 #include "records/top_players.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "terminal/boxit.h"
 #include "terminal/display.h"
+#include "text/number_text.h"
+#include "text/printable_name.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bbs/caller_info.h"
-#include "bbs/clock_text.h"
-#include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/daily_limit.h"
 #include "records/hall_of_fame.h"
 #include "records/player_file_io.h"
-#include "records/record_bytes.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
+#include "text/clock_text.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "bbs/text_case.h"
-#include "bbs/text_trim.h"
 #include "platform/files.h"
 #include "records/player_record.h"
+#include "text/text_case.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

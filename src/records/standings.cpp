@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <cstdint>
 
-#include "bbs/caller_info.h"
-#include "bbs/printable_name.h"
-#include "game/game_state.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
-#include "records/record_bytes.h"
-#include "bbs/number_text.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "terminal/display.h"
 #include "terminal/prompts.h"
+#include "text/number_text.h"
+#include "text/printable_name.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
-#include "records/record_bytes.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

@@ -6,19 +6,19 @@
 #include <bit>
 #include <utility>
 
-#include "bbs/caller_info.h"
-#include "bbs/number_text.h"
-#include "bbs/printable_name.h"
-#include "game/game_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "records/record_bytes.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "records/score_listing.h"
 #include "records/standings.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "terminal/display.h"
 #include "terminal/prompts.h"
+#include "text/number_text.h"
+#include "text/printable_name.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "bbs/caller_info.h"
 #include "platform/console.h"
+#include "state/caller_info.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
-#include "terminal/terminal_state.h"
 
 namespace kestron {
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <string>
 
-#include "bbs/caller_info.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
 #include "terminal/display.h"
 #include "terminal/input.h"
 #include "terminal/prompts.h"

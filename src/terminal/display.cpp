@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string_view>
 
-#include "bbs/caller_info.h"
-#include "bbs/text_case.h"
 #include "platform/console.h"
 #include "platform/line.h"
+#include "state/caller_info.h"
+#include "state/terminal_state.h"
 #include "terminal/slow_line.h"
 #include "terminal/sysop_console.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

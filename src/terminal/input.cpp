@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bbs/caller_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "state/caller_info.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
 #include "terminal/local_screen.h"
 #include "terminal/sysop_console.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
 
 namespace kestron {

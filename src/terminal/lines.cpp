@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "bbs/text_case.h"
 #include "platform/console.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
-#include "terminal/terminal_state.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "bbs/caller_info.h"
+#include "state/caller_info.h"
+#include "state/terminal_state.h"
 #include "terminal/clreol.h"
 #include "terminal/display.h"
 #include "terminal/input.h"
-#include "terminal/terminal_state.h"
 
 namespace kestron {
 

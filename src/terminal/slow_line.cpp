@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "bbs/caller_info.h"
-#include "bbs/text_trim.h"
+#include "state/caller_info.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

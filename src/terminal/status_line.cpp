@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <string>
 
-#include "bbs/caller_info.h"
-#include "bbs/clock_text.h"
-#include "bbs/printable_name.h"
 #include "platform/clock.h"
-#include "game/game_state.h"
 #include "platform/console.h"
 #include "platform/console_share.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
+#include "state/terminal_state.h"
 #include "terminal/sysop_console.h"
 #include "terminal/sysop_internal.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
+#include "text/clock_text.h"
+#include "text/printable_name.h"
 
 namespace kestron {
 

@@ -1,11 +1,11 @@
 // The sysop's keys on the local keyboard. The caller can reach none of them.
 #include <string>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "platform/console.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "state/terminal_state.h"
 #include "terminal/sysop_console.h"
-#include "terminal/terminal_state.h"
 
 namespace kestron {
 

@@ -3,19 +3,19 @@
 // survives the nested prompts untouched; the screen and cursor are put back here.
 #include <string>
 
-#include "bbs/caller_info.h"
-#include "bbs/clock_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "state/caller_info.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
 #include "terminal/input.h"
 #include "terminal/prompts.h"
 #include "terminal/scrsave.h"
 #include "terminal/sysop_console.h"
 #include "terminal/sysop_internal.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
+#include "text/clock_text.h"
 
 namespace kestron {
 

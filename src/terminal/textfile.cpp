@@ -2,16 +2,16 @@
 #include <string>
 #include <vector>
 
-#include "bbs/caller_info.h"
-#include "bbs/text_case.h"
-#include "bbs/text_lines.h"
-#include "bbs/text_trim.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "state/caller_info.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
 #include "terminal/prompts.h"
-#include "terminal/terminal_state.h"
 #include "terminal/timekeeping.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "bbs/caller_info.h"
-#include "bbs/clock_text.h"
-#include "bbs/ending.h"
-#include "bbs/exit.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/line.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "state/exit_running.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
-#include "terminal/terminal_state.h"
+#include "text/clock_text.h"
 
 namespace kestron {
 

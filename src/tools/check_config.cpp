@@ -9,16 +9,16 @@
 #include <cstdio>
 
 #include "bbs/getsys/getsys.h"
-#include "bbs/text_case.h"
-#include "bbs/text_lines.h"
-#include "bbs/text_trim.h"
 #include "bbs/startup.h"
-#include "game/game_state.h"
 #include "game/settings.h"
 #include "game/visit.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/blackout.h"
+#include "state/game_state.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

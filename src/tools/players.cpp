@@ -8,15 +8,15 @@
 #include <numeric>
 #include <vector>
 
-#include "bbs/number_text.h"
-#include "bbs/printable_name.h"
-#include "bbs/text_trim.h"
 #include "game/scoring.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
+#include "text/number_text.h"
+#include "text/printable_name.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

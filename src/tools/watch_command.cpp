@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "bbs/text_number.h"
 #include "platform/watch_client.h"
+#include "text/text_number.h"
 
 namespace kestron {
 

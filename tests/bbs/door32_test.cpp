@@ -4,13 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/exit.h"
 #include "bbs/line_choice.h"
 #include "bbs_fixture.h"
 #include "platform/line.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
 #include "support/socket_helpers.h"
 
 namespace kestron::testing {

@@ -1,10 +1,11 @@
 // The exit: farewell, write-back, release of the line.
 
-#include "bbs/caller_info.h"
 #include "bbs/exit.h"
 #include "bbs_fixture.h"
-#include "support/full_disk.h"
 #include "platform/line.h"
+#include "state/caller_info.h"
+#include "state/exit_running.h"
+#include "support/full_disk.h"
 
 namespace kestron::testing {
 namespace {

@@ -4,11 +4,11 @@
 #include <functional>
 #include <map>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/putsys/putsys.h"
 #include "bbs_fixture.h"
 #include "platform/run_time_error.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
 
 namespace kestron::testing {
 namespace {

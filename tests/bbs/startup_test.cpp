@@ -5,12 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/exit.h"
 #include "bbs_fixture.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
 
 namespace kestron::testing {
 namespace {

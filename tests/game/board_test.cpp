@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/board.h"
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "game_fixture.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "bbs/ending.h"
 #include "game/flow_steps.h"
-#include "game/game_state.h"
 #include "game/settings.h"
 #include "game_fixture.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

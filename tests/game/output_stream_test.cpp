@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "game/board.h"
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "game_fixture.h"
+#include "state/game_state.h"
 #include "terminal/display.h"
 #include "terminal/input.h"
 #include "terminal/prompts.h"

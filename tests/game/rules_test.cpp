@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "game/game_state.h"
 #include "game/random.h"
 #include "game/rules.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

@@ -4,19 +4,19 @@
 
 #include <set>
 
-#include "bbs/ending.h"
-#include "bbs/text_lines.h"
-#include "game/game_state.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/saved_game.h"
 #include "game/saved_game_index.h"
 #include "game/visit.h"
+#include "game_fixture.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
-#include "game_fixture.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "support/nodes.h"
+#include "text/text_lines.h"
 
 namespace kestron {
 namespace {

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "game/game_state.h"
 #include "game/rules.h"
 #include "game/scoring.h"
 #include "game/settings.h"
 #include "game/visit.h"
+#include "game_fixture.h"
 #include "records/player_file.h"
 #include "records/top_players.h"
-#include "game_fixture.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

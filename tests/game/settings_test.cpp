@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "bbs/startup.h"
-#include "game/game_state.h"
 #include "game/settings.h"
 #include "platform/run_time_error.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

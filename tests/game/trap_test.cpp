@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "game/trap.h"
+#include "game_fixture.h"
 #include "platform/keyboard.h"
 #include "platform/run_time_error.h"
-#include "game_fixture.h"
 
 namespace kestron {
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "bbs/ending.h"
 #include "game/board.h"
-#include "game/game_state.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/settings.h"
 #include "game/turn_loop.h"
 #include "game_fixture.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

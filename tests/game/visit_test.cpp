@@ -4,10 +4,10 @@
 #include <sstream>
 #include <vector>
 
-#include "records/blackout.h"
-#include "game/game_state.h"
 #include "game/settings.h"
 #include "game/visit.h"
+#include "records/blackout.h"
+#include "state/game_state.h"
 
 namespace kestron {
 namespace {

@@ -1,10 +1,10 @@
 // The blackout periods: the verdict at the edges, the refusal screen, the setting errors.
 #include <tuple>
 
-#include "bbs/ending.h"
-#include "game/game_state.h"
 #include "records/blackout.h"
 #include "records_fixture.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 
 namespace kestron::testing {
 namespace {

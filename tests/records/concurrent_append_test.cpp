@@ -2,9 +2,9 @@
 // caller on several nodes at once.
 #include <map>
 
-#include "bbs/caller_info.h"
-#include "game/game_state.h"
 #include "records_fixture.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "support/nodes.h"
 
 namespace kestron::testing {

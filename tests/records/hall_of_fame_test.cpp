@@ -4,11 +4,11 @@
 #include <thread>
 #include <tuple>
 
-#include "bbs/caller_info.h"
-#include "game/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/player_file_io.h"
 #include "records_fixture.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "support/nodes.h"
 
 namespace kestron::testing {

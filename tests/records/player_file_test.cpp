@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 
-#include "bbs/ending.h"
-#include "game/game_state.h"
 #include "platform/run_time_error.h"
 #include "records/daily_limit.h"
 #include "records_fixture.h"
+#include "state/ending.h"
+#include "state/game_state.h"
 #include "support/full_disk.h"
 
 namespace kestron::testing {

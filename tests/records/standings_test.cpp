@@ -7,12 +7,12 @@
 #include <cstring>
 #include <limits>
 
-#include "bbs/caller_info.h"
-#include "game/game_state.h"
 #include "platform/console.h"
 #include "records/standings.h"
 #include "records/standings_file.h"
 #include "records_fixture.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "support/nodes.h"
 
 namespace kestron::testing {

@@ -3,11 +3,11 @@
 #include <limits>
 #include <random>
 
-#include "bbs/caller_info.h"
-#include "game/game_state.h"
 #include "platform/clock.h"
 #include "records/score_listing.h"
 #include "records_fixture.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 
 namespace kestron::testing {
 namespace {

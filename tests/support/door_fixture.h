@@ -2,11 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <memory>
-#include "bbs/caller_info.h"
-#include "game/game_state.h"
 #include "platform/console.h"
 #include "platform/line.h"
-#include "terminal/terminal_state.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
+#include "state/terminal_state.h"
 #include "support/memory_line.h"
 
 namespace kestron::testing {

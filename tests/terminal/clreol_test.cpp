@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "output_fixture.h"
-#include "terminal/terminal_state.h"
+#include "state/terminal_state.h"
 
 namespace kestron::testing {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "bbs/ending.h"
 #include "output_fixture.h"
 #include "platform/line.h"
-#include "terminal/terminal_state.h"
+#include "state/ending.h"
+#include "state/terminal_state.h"
 
 namespace kestron::testing {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "bbs/ending.h"
+#include "state/ending.h"
+#include "state/terminal_state.h"
 #include "terminal/input.h"
-#include "terminal/terminal_state.h"
 #include "terminal/terminal_fixture.h"
 
 namespace kestron::testing {

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "bbs/ending.h"
 #include "platform/clock.h"
+#include "state/ending.h"
+#include "state/terminal_state.h"
 #include "terminal/display.h"
 #include "terminal/sysop_console.h"
-#include "terminal/terminal_state.h"
 #include "terminal/terminal_fixture.h"
 
 namespace kestron::testing {

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "output_fixture.h"
+#include "state/terminal_state.h"
 #include "terminal/prompts.h"
-#include "terminal/terminal_state.h"
 
 namespace kestron::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "bbs/ending.h"
-#include "terminal/terminal_state.h"
+#include "state/ending.h"
+#include "state/terminal_state.h"
 #include "terminal/terminal_fixture.h"
 #include "terminal/timekeeping.h"
 

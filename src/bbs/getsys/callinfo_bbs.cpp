@@ -1,6 +1,6 @@
 // CALLINFO.BBS: the 36-line drop file of Wildcat!.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

@@ -1,7 +1,7 @@
 // DOOR32.SYS: the 11-line drop file of BBSes that hand a socket to the door.
 // Read only: BBSes do not read it back.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

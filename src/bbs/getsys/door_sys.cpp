@@ -1,6 +1,6 @@
 // DOOR.SYS: the 52-line drop file most BBS programs write.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

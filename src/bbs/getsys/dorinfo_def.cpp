@@ -1,7 +1,7 @@
 // DORINFOx.DEF: the 13-line drop file of RBBS-PC and QuickBBS; x is the node.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/line_choice.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

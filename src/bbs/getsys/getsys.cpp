@@ -2,11 +2,11 @@
 
 #include <climits>
 
-#include "bbs/caller_info.h"
 #include "bbs/local_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs/clock_text.h"
-#include "bbs/text_case.h"
-#include "bbs/text_lines.h"
-#include "bbs/text_number.h"
-#include "bbs/text_trim.h"
+#include "text/clock_text.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_number.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

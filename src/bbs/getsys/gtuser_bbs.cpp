@@ -1,7 +1,7 @@
 // GTUSER.BBS: GT Power's one line of blank-separated fields. The port and node
 // come from the door configuration file (start-up).
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

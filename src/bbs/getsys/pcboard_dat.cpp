@@ -2,12 +2,12 @@
 // BBS's users file.
 #include <cctype>
 
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/getsys/pcboard.h"
-#include "bbs/record_bytes.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "state/caller_info.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

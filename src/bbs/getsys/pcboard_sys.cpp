@@ -1,12 +1,12 @@
 // PCBOARD.SYS: PCBoard's 128-byte record of the caller and the node. Today's BBSes
 // write it longer (144 or 148 bytes); the bytes after the record are kept as read.
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/getsys/pcboard.h"
-#include "bbs/record_bytes.h"
 #include "platform/files.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

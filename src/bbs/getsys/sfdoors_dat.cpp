@@ -1,6 +1,6 @@
 // SFDOORS.DAT: the 33-line drop file of Spitfire.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

@@ -1,6 +1,6 @@
 // TRIBBS.SYS: the 18-line drop file of TriBBS; its lines are kept as read.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

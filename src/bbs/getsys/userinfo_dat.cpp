@@ -1,7 +1,7 @@
 // USERINFO.DAT: the 19-line file some BBSes write beside DOOR.SYS; DOOR.SYS is
 // read first and this reader overwrites what both carry.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

@@ -2,15 +2,15 @@
 // beside it. Record 1 is 258 bytes, 285 with the alias from version 1500 on; a file
 // may be shorter than its version says (the alias is then absent) or go on after
 // the record, and every byte the door does not write goes back as read.
-#include "bbs/caller_info.h"
-#include "bbs/ending.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/getsys/pcboard.h"
 #include "bbs/local_text.h"
-#include "bbs/record_bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/ending.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

@@ -1,7 +1,7 @@
 // DORINFOx.DEF write-back.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/putsys/putsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

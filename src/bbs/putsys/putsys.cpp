@@ -3,9 +3,9 @@
 #include <algorithm>
 
 
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "platform/files.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

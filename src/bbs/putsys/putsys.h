@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bbs/number_text.h"
+#include "text/number_text.h"
 
 namespace kestron {
 

@@ -1,7 +1,7 @@
 // USERINFO.DAT write-back (the DOOR.SYS read with it is not written).
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/putsys/putsys.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 

@@ -1,10 +1,10 @@
 // USERS.SYS write-back, with the PCBOARD.SYS beside it and the users file.
-#include "bbs/caller_info.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/getsys/pcboard.h"
 #include "bbs/putsys/putsys.h"
-#include "bbs/record_bytes.h"
 #include "platform/files.h"
+#include "state/caller_info.h"
+#include "text/record_bytes.h"
 
 namespace kestron {
 

@@ -1,4 +1,4 @@
-#include "bbs/text_lines.h"
+#include "text/text_lines.h"
 
 namespace kestron {
 

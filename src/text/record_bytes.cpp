@@ -1,9 +1,9 @@
-#include "bbs/record_bytes.h"
+#include "text/record_bytes.h"
 
 #include <algorithm>
 
-#include "bbs/text_trim.h"
 #include "platform/run_time_error.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "bbs/getsys/getsys.h"
-#include "bbs/number_text.h"
+#include "text/number_text.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_number.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 namespace {
@@ -89,15 +92,6 @@ TEST(TextTrimAndCase, BlanksOnlyAndAsciiLettersOnly) {
     for (auto trim : {trimBlanks, trimLeft, trimRight}) EXPECT_EQ(trim("   "), "");
     EXPECT_EQ(upperCase("jack\x84pot 1"), "JACK\x84POT 1");
     EXPECT_EQ(lowerCase("JACK\x8EPOT"), "jack\x8Epot");
-}
-
-TEST(PortNumber, AcceptsTheWaysBbsesWriteThePort) {
-    struct Case {
-        const char* text;
-        int port;
-    } cases[] = {{"COM1:", 1}, {"COM2", 2}, {"1", 1}, {" 3 ", 3}, {"COM0:", 0},
-                 {"COM", 0},   {"", 0},     {"COM15", 15}, {"COM16", 16}};
-    for (const Case& c : cases) EXPECT_EQ(portNumber(c.text), c.port) << c.text;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "terminal/terminal_state.h"
+#include "state/terminal_state.h"
 
 namespace kestron {
 TerminalState terminalState;

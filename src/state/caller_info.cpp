@@ -1,4 +1,4 @@
-#include "bbs/caller_info.h"
+#include "state/caller_info.h"
 
 namespace kestron {
 CallerInfo callerInfo;

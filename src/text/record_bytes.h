@@ -1,14 +1,35 @@
-// Fields of fixed-layout record images (the PCBoard files): little-endian integers
-// and blank-padded texts. An image holds exactly the bytes a file gave, so a short
-// file reads as zeros past its end, and a write never goes past the end: the file
-// goes back with the length it had.
+// Fields of fixed-layout records: the door's own record files (little-endian
+// IEEE-754 doubles and blank-padded texts) and the PCBoard images (little-endian
+// integers and blank-padded texts). An image holds exactly the bytes a file gave,
+// so a short file reads as zeros past its end, and a write never goes past the
+// end: the file goes back with the length it had.
 #pragma once
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kestron {
+
+inline double readDouble(std::string_view bytes, size_t at) {
+    uint64_t bits = 0;
+    for (int k = 7; k >= 0; --k) bits = (bits << 8) | static_cast<unsigned char>(bytes[at + k]);
+    return std::bit_cast<double>(bits);
+}
+
+inline void putDouble(std::string& bytes, size_t at, double value) {
+    auto bits = std::bit_cast<uint64_t>(value);
+    for (int k = 0; k < 8; ++k) bytes[at + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
+}
+
+// The text cut to width, or blank-padded to it.
+inline std::string fixedText(const std::string& text, size_t width) {
+    std::string out = text.substr(0, std::min(text.size(), width));
+    out.resize(width, ' ');
+    return out;
+}
 
 int byteAt(const std::string& image, std::size_t offset);      // 0..255
 int64_t int16At(const std::string& image, std::size_t offset);  // signed

@@ -1,4 +1,4 @@
-#include "bbs/text_number.h"
+#include "text/text_number.h"
 
 #include <climits>
 #include <cstdlib>

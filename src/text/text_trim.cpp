@@ -1,4 +1,4 @@
-#include "bbs/text_trim.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 

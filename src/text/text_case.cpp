@@ -1,4 +1,4 @@
-#include "bbs/text_case.h"
+#include "text/text_case.h"
 
 namespace kestron {
 

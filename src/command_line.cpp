@@ -1,4 +1,4 @@
-#include "game/command_line.h"
+#include "command_line.h"
 
 #include <cstdio>
 
