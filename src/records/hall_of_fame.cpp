@@ -75,16 +75,19 @@ void copyWhole(const std::string& source, const std::string& target) {
                                   kLocationCopy);
 }
 
-// Appends the entry (under the header when the file is new) unless a line of the
-// file already holds the marked label: a maintenance cut off after its append and
-// run again never adds the same month twice.
+// Appends the entry (under the header when the file is new) unless the file's last
+// entry already is this one (the same label and name): a maintenance cut off after
+// its append and run again finds its own line last. The label alone repeats in
+// ordinary use: a month closed by hand and then by the real turn has two leaders.
 void appendToFile(const std::string& name, const std::string& header, const std::string& entry,
-                  const std::string& markedLabel) {
+                  const std::string& repeatMark) {
     const std::string path = platform::fileResolveCase(name);
     const bool existed = platform::fileExists(path);
     if (existed) {
-        for (const std::string& line : splitLines(platform::fileReadAll(path, kLocationHallOfFame)))
-            if (trimLeft(line).rfind(markedLabel, 0) == 0) return;
+        const auto lines = splitLines(platform::fileReadAll(path, kLocationHallOfFame));
+        auto last = std::find_if(lines.rbegin(), lines.rend(),
+                                 [](const std::string& line) { return !trimBlanks(line).empty(); });
+        if (last != lines.rend() && trimLeft(*last).starts_with(repeatMark)) return;
     }
     if (!existed) {
         // Made whole or not at all: a crash or a full disk between creating the file
@@ -141,14 +144,14 @@ void writeHallOfFame() {
     const std::string bbsLine = centred(callerInfo.bbsName);
     const std::string titleLine = centred(kTitle);
     appendToFile("MARHOF.ASC", bbsLine + kLineEnd + titleLine + kLineEnd + " " + kLineEnd,
-                 centred(entry) + kLineEnd, label + "  ");
+                 centred(entry) + kLineEnd, label + "  " + dotted + " ");
     const int ansiIndent = entry.size() < 80 ? static_cast<int>(80 - entry.size()) / 2 : 0;
     appendToFile("MARHOF.ANS",
                  kEsc + "[2J" + kLineEnd + kEsc + "[1;34m" + bbsLine + kLineEnd + kEsc + "[1;31m" +
                      titleLine + kLineEnd + " " + kLineEnd,
                  blanks(ansiIndent) + kEsc + "[1;33m" + label + "  " + kEsc + "[1;36m" + dotted +
                      " " + kEsc + "[1;37m" + digits + kLineEnd,
-                 kEsc + "[1;33m" + label + "  ");
+                 kEsc + "[1;33m" + label + "  " + kEsc + "[1;36m" + dotted + " ");
 
     copyWhole(platform::fileResolveCase("MARHOF.ASC"), gameSettings.hallOfFameBulletinPath);
     copyWhole(platform::fileResolveCase("MARHOF.ANS"), gameSettings.ansiHallOfFameBulletinPath);

@@ -116,6 +116,41 @@ TEST_F(HallOfFameTest, RunAgainAfterACutNeverAddsTheMonthTwice) {
     EXPECT_EQ(readBytes("HOF.ASC"), plain);
 }
 
+// A month closed by hand (the README's way) and again by the real turn: both of
+// the month's leaders are entered, under the same label; only a true repeat of
+// the last entry is left out.
+TEST_F(HallOfFameTest, HandCloseAndTheRealTurnOfOneMonthBothEnterTheirLeader) {
+    // Closed by hand as the README says: a record of another month in front of the
+    // month's file, whose record 1 is the leader.
+    const std::string month = thisMonth();
+    std::string closedByHand = otherMonth() + "CLOSED BY HAND";
+    closedByHand.resize(32, ' ');
+    closedByHand.resize(52, '\0');
+    writeBytes("KESTRON.USR", closedByHand + encodeAll({makeRecord("ALICE", 500, 3, "01-01-80", 1, month),
+                                                        makeRecord("CAROL", 20, 3, "01-01-80", 1, month)}));
+    runMonthlyMaintenance();
+    EXPECT_FALSE(fs::exists("KESTRON.USR"));
+    // The real turn: the rest of the month's leader, under the same label.
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("BOB", 900, 3, "01-01-80", 1, month),
+                                         makeRecord("ALICE", 500, 3, "01-01-80", 1, month)}));
+    writeHallOfFame();
+    const std::string label = month + "/" + closedYear();
+    const auto plainEntry = [&](const std::string& name, const std::string& score) {
+        return std::string(17, ' ') + label + "  " + name + std::string(30 - name.size(), '.') + " " +
+               std::string(8 - score.size(), ' ') + score + "\r\n";
+    };
+    const std::string plain = readBytes("MARHOF.ASC");
+    EXPECT_TRUE(plain.ends_with(plainEntry("ALICE", "500") + plainEntry("BOB", "900"))) << plain;
+    EXPECT_EQ(countOf(readBytes("MARHOF.ANS"), "[1;36mBOB"), 1u);
+
+    // The same leader again, after an earlier entry of another: a repeat only when last.
+    writeHallOfFame();
+    EXPECT_EQ(readBytes("MARHOF.ASC"), plain);
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("ALICE", 500, 3, "01-01-80", 1, month)}));
+    writeHallOfFame();
+    EXPECT_EQ(readBytes("MARHOF.ASC"), plain + plainEntry("ALICE", "500"));
+}
+
 TEST_F(HallOfFameTest, FilesWithoutHeaderAndScoresPastTheField) {
     writeBytes("MARHOF.ASC", "");
     writeBytes("MARHOF.ANS", "SYSOP'S OWN\r\n");
