@@ -43,7 +43,7 @@ void farewell() {
     displayText(thanks, 14, 0, 0, 0, 0, 0, 1, center, 0, 1);
     newLines(1);
     displayText(wait, 11, 0, 0, 0, 0, 0, 0, center, 0, 1);
-    displayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    putLine(" ", 15, 0);
 }
 
 void writeBack() {

@@ -4,7 +4,6 @@
 #include "game/flow.h"
 #include "game/rules.h"
 #include "game/scoring.h"
-#include "game/text_out.h"
 #include "state/caller_info.h"
 #include "state/game_state.h"
 #include "terminal/boxit.h"

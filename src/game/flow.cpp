@@ -12,7 +12,6 @@
 #include "game/saved_game.h"
 #include "game/scoring.h"
 #include "game/settings.h"
-#include "game/text_out.h"
 #include "game/trap.h"
 #include "game/turn_loop.h"
 #include "game/version.h"

@@ -9,7 +9,6 @@
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/saved_game_index.h"
-#include "game/text_out.h"
 #include "game/turn_loop.h"
 #include "platform/clock.h"
 #include "platform/files.h"

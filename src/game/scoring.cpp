@@ -7,7 +7,6 @@
 #include "game/board.h"
 #include "game/flow.h"
 #include "game/rules.h"
-#include "game/text_out.h"
 #include "game/turn_loop.h"
 #include "platform/files.h"
 #include "records/player_file.h"
@@ -15,6 +14,7 @@
 #include "state/caller_info.h"
 #include "state/ending.h"
 #include "state/game_state.h"
+#include "terminal/display.h"
 #include "terminal/timekeeping.h"
 #include "text/number_text.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/settings.h"
-#include "game/text_out.h"
+#include "terminal/display.h"
 #include "text/printable_name.h"
 #include "text/text_case.h"
 

@@ -16,8 +16,8 @@ const char* const kNoBlackout = "XXXX/YYYY";
 
 namespace {
 
-void putAt(const std::string& text, int row, int column) {
-    displayText(text, 7, 1, 0, 0, row, column, 0, 0, 0, 0);
+void putClosedNotice(const std::string& text, int row, int column) {
+    putAt(text, 7, 1, row, column);
 }
 
 bool malformed(const std::string& s) {
@@ -54,20 +54,20 @@ void checkBlackout() {
 
     clearScreen();
     if (verdict == BlackoutVerdict::SettingError) {
-        displayText(" CONFIG FILE ERROR - BLACKOUT PERIOD Parameter ", 7, 4, 1, 0, 12, 0, 0, 1, 0, 0);
+        putCentred(" CONFIG FILE ERROR - BLACKOUT PERIOD Parameter ", 7, 4, 12, 1);
         pauseSeconds(5);
     } else {
         boxIt(5, 24, 18, 54, 2, 7, 1, 1, 4, 176, 0, "", 0, 0);
-        putAt("This Door is Not Available", 8, 26);
+        putClosedNotice("This Door is Not Available", 8, 26);
         int row = 10;
         bool firstListed = true;
         for (int i = 1; i <= 5; ++i) {
             if (settings[i] == kNoBlackout) continue;
             std::string prefix = firstListed ? "Between  " : std::string(9, ' ');
-            putAt(prefix + blackoutPeriodText(settings[i]), row++, 27);
+            putClosedNotice(prefix + blackoutPeriodText(settings[i]), row++, 27);
             firstListed = false;
         }
-        putAt("Please Try Again Later", 16, 28);
+        putClosedNotice("Please Try Again Later", 16, 28);
         pressEnter();
     }
     clearScreen();

@@ -70,11 +70,10 @@ void refuseGame() {
 void showDailyLimit() {
     clearScreen();
     boxIt(7, 15, 14, 65, 2, 15, 1, 15, 4, 176, 0, "", 0, 0);
-    displayText("You have  played the  maximum number  of games", 15, 1, 0, 0, 9, 18, 0, 0, 0, 0);
-    displayText(" (" + limitField() + ")  for today.  You can play again tomorrow", 15, 1, 0, 0, 10,
-                18, 0, 0, 0, 0);
-    displayText("but in the interim,  please try the other Door", 15, 1, 0, 0, 11, 18, 0, 0, 0, 0);
-    displayText("programs or participate  in the message bases.", 15, 1, 0, 0, 12, 18, 0, 0, 0, 0);
+    putAt("You have  played the  maximum number  of games", 15, 1, 9, 18);
+    putAt(" (" + limitField() + ")  for today.  You can play again tomorrow", 15, 1, 10, 18);
+    putAt("but in the interim,  please try the other Door", 15, 1, 11, 18);
+    putAt("programs or participate  in the message bases.", 15, 1, 12, 18);
     pressEnter();
     throw EndVisitRequest{};
 }

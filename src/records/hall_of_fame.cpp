@@ -160,8 +160,8 @@ void writeHallOfFame() {
 void runMonthlyMaintenance() {
     clearScreen();
     boxIt(9, 16, 15, 64, 2, 14, 1, 1, 1, 176, 0, "", 0, 0);
-    displayText("Performing Monthly Hall of Fame Maintenance", 7, 1, 0, 0, 11, 19, 0, 0, 0, 0);
-    displayText("- One Moment Please -", 7, 1, 0, 0, 13, 30, 0, 0, 0, 0);
+    putAt("Performing Monthly Hall of Fame Maintenance", 7, 1, 11, 19);
+    putAt("- One Moment Please -", 7, 1, 13, 30);
     closePlayerFile();
     platform::sleepSeconds(3);
     // Exactly one node closes the month: the others wait here, then find it closed.

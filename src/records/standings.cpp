@@ -118,12 +118,12 @@ std::string scoreText(double score) { return rightAligned(shortestDecimalText(sc
 void drawStandingsHeader() {
     const StandingsHeader& header = standingsTable.header;
     clearScreen();
-    displayText(std::string(" ") + kProgramId + " Inter-BBS Standings ", 15, 4, 0, 0, 1, 0, 0, 1, 0, 0);
-    displayText("}Prior Winner:} @" + trimRight(printableName(header.priorWinnerName)) + ",@ }" +
-                    trimRight(printableName(header.priorWinnerBbs)) + "} @" +
-                    shortestDecimalText(usableScore(header.priorWinnerScore)) + "@",
-                15, 0, 0, 0, 3, 0, 0, 1, 0, 1);
-    displayText(kColumnHeading, 15, 4, 0, 0, 5, 1, 0, 0, 0, 0);
+    putCentred(std::string(" ") + kProgramId + " Inter-BBS Standings ", 15, 4, 1);
+    putCentred("}Prior Winner:} @" + trimRight(printableName(header.priorWinnerName)) + ",@ }" +
+                   trimRight(printableName(header.priorWinnerBbs)) + "} @" +
+                   shortestDecimalText(usableScore(header.priorWinnerScore)) + "@",
+               15, 0, 3, 0, 1);
+    putAt(kColumnHeading, 15, 4, 5, 1);
 }
 
 std::string priorWinnerText() {
@@ -169,7 +169,7 @@ std::string ansiStandingsBulletin() {
 
 void updateStandings() {
     clearScreen();
-    displayText(" One Moment Please.... ", 15, 1, 0, 0, 12, 0, 0, 1, 0, 0);
+    putCentred(" One Moment Please.... ", 15, 1, 12);
     // One lock from the first read to the last write: two nodes of this board never
     // both add an entry for one player, nor write to the same new record.
     platform::LockFileHold lock;
@@ -288,11 +288,11 @@ void showStandings() {
     for (size_t i = 0; i < t.standScore.size(); ++i) {
         if (!(t.standScore[i] > 0)) continue;
         const bool own = matchKey(t.standName[i], 25) == ownName && matchKey(t.standBbs[i], 35) == ownBoard;
-        displayText(fixedText(t.standName[i], 25), own ? 12 : 15, 0, own ? 1 : 0, 0, row, 1, 0, 0, 0, 0);
-        displayText(scoreText(t.standScore[i]), 12, 0, 0, 0, row, 26, 0, 0, 0, 0);
-        displayText(fixedText(t.standPlays[i], 5), 10, 0, 0, 0, row, 34, 0, 0, 0, 0);
-        displayText(fixedText(t.standBbs[i], 34), 11, 0, 0, 0, row, 41, 0, 0, 0, 0);
-        displayText(fixedText(t.standLoc[i], 3), 14, 0, 0, 0, row, 77, 0, 0, 0, 0);
+        putAt(fixedText(t.standName[i], 25), own ? 12 : 15, 0, row, 1, own ? 1 : 0);
+        putAt(scoreText(t.standScore[i]), 12, 0, row, 26);
+        putAt(fixedText(t.standPlays[i], 5), 10, 0, row, 34);
+        putAt(fixedText(t.standBbs[i], 34), 11, 0, row, 41);
+        putAt(fixedText(t.standLoc[i], 3), 14, 0, row, 77);
         if (row == 21) {
             if (upperCase(pressEnterOrExit()) == "E") return;
             drawStandingsHeader();

@@ -35,11 +35,10 @@ platform::FileStamp lastBuildStamp;
 
 void drawHeader() {
     clearScreen();
-    displayText("KESTRON Dice       TOP          PLAYERS", 10, 0, 0, 0, 1, 20, 0, 0, 0, 0);
-    displayText(std::string(39, '='), 15, 0, 0, 0, 2, 20, 0, 0, 0, 0);
-    displayText("Player's Name" + std::string(21, ' ') + "Score" + "     Last  Play", 13, 0, 0, 0, 3,
-                13, 0, 0, 0, 0);
-    displayText(std::string(54, '_'), 15, 0, 0, 0, 4, 13, 0, 0, 0, 0);
+    putAt("KESTRON Dice       TOP          PLAYERS", 10, 0, 1, 20);
+    putAt(std::string(39, '='), 15, 0, 2, 20);
+    putAt("Player's Name" + std::string(21, ' ') + "Score" + "     Last  Play", 13, 0, 3, 13);
+    putAt(std::string(54, '_'), 15, 0, 4, 13);
 }
 
 void showHallOfFame() {
@@ -156,9 +155,9 @@ void showTopPlayers() {
         const std::string_view name = tableName(scoreTable, i);
         const double score = tableScore(scoreTable, i);
         if (endsListing(name, score)) break;
-        displayText(std::string(name) + "  " + scoreField(score) + std::string(6, ' ') +
-                        std::string(tableDate(scoreTable, i)),
-                    11, 0, 0, 0, row, 13, 0, 0, 0, 0);
+        putAt(std::string(name) + "  " + scoreField(score) + std::string(6, ' ') +
+                  std::string(tableDate(scoreTable, i)),
+              11, 0, row, 13);
     }
     if (!exited) pressEnter();
     showHallOfFame();

@@ -27,7 +27,7 @@ Frame frameFor(int style) {
 
 // One piece of text at a position (row/column 0 continue at the tracked position).
 void put(const std::string& text, int foreground, int background, int row, int column) {
-    displayText(text, foreground, background, 0, 0, row, column, 0, 0, 0, 0);
+    putAt(text, foreground, background, row, column);
 }
 
 // Rewrites the cells of one row from firstColumn to lastColumn with what the local

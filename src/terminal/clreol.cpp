@@ -23,7 +23,7 @@ void clrEol(int row, int column, int background) {
         platform::consoleWrite(erase);
     }
     if (!callerInfo.localMode) {
-        displayText("", 15, background, 0, 0, row, column, 0, 0, 0, 0);
+        putAt("", 15, background, row, column);
         // Sent as ANSI whatever the caller's terminal was found to be.
         sendToCaller(erase);
     }

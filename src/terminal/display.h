@@ -9,6 +9,22 @@ namespace kestron {
 
 void displayText(const std::string& text, int foreground, int background, int blink, int beep,
                  int row, int column, int newLine, int center, int caseMode, int colorCodes);
+
+// Short forms for the common shapes; each still sets all eleven values.
+inline void putAt(const std::string& text, int foreground, int background, int row, int column,
+                  int blink = 0, int colorCodes = 0) {
+    displayText(text, foreground, background, blink, 0, row, column, 0, 0, 0, colorCodes);
+}
+
+inline void putCentred(const std::string& text, int foreground, int background, int row,
+                       int blink = 0, int colorCodes = 0) {
+    displayText(text, foreground, background, blink, 0, row, 0, 0, 1, 0, colorCodes);
+}
+
+// At the tracked position, followed by a line break.
+inline void putLine(const std::string& text, int foreground, int background) {
+    displayText(text, foreground, background, 0, 0, 0, 0, 1, 0, 0, 0);
+}
 // background is normalised in place.
 void clearScreen(int& background);
 void clearScreen();  // background 0

@@ -103,7 +103,7 @@ void backspace(InputLine& input, int echo) {
         const int length = static_cast<int>(input.current.size());
         ts.cursorColumn = input.wrapped.empty() ? length + input.startColumn : length + 1;
         --ts.cursorRow;
-        displayText("", 15, 0, 0, 0, ts.cursorRow, ts.cursorColumn, 0, 0, 0, 0);
+        putAt("", 15, 0, ts.cursorRow, ts.cursorColumn);
         input.recountWrapped();
     }
 }
@@ -116,8 +116,7 @@ void wrapWord(InputLine& input, int echoForeground, int echoBackground) {
     input.wrapped.push_back(input.current.substr(0, blank + 1));
     input.wrappedLength += static_cast<int>(blank + 1);
     terminalState.cursorColumn -= static_cast<int>(tail.size());
-    displayText(std::string(tail.size(), ' '), echoForeground, echoBackground, 0, 0, 0, 0, 1, 0, 0,
-                0);
+    putLine(std::string(tail.size(), ' '), echoForeground, echoBackground);
     displayText(tail, echoForeground, echoBackground, 0, 0, 0, 0, 0, 0, 0, 0);
     input.current = tail;
 }
@@ -153,8 +152,7 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
     ts.lastKeySecond = startSecond;
     bool refreshed = false;
 
-    displayText(prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0,
-                1);
+    putAt(prompt, promptForeground, promptBackground, promptRow, promptColumn, 0, 1);
     flushOutputPiece();  // a screen being drawn around this input goes out before the wait
     // The text begins where the prompt left the cursor.
     input.startColumn = ts.cursorColumn;

@@ -86,15 +86,14 @@ void drawLine(int row, int column, int length, const std::string& direction, int
         }
 
         if (horizontal) {
-            displayText(cells, foreground, background, 0, 0, row, column, 0, 0, 0, 0);
+            putAt(cells, foreground, background, row, column);
         } else {
             for (int i = 0; i < static_cast<int>(cells.size()); ++i)
-                displayText(std::string(1, cells[i]), foreground, background, 0, 0, row + i,
-                            column, 0, 0, 0, 0);
+                putAt(std::string(1, cells[i]), foreground, background, row + i, column);
         }
     }
 
-    displayText("", foreground, background, 0, 0, savedRow, savedColumn, 0, 0, 0, 0);
+    putAt("", foreground, background, savedRow, savedColumn);
 }
 
 }  // namespace kestron

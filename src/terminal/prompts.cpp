@@ -25,7 +25,7 @@ void pressEnter() {
         savedRow = ts.cursorRow;
         savedColumn = ts.cursorColumn;
         clrEol(kPromptRow, 1, 0);
-        displayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 0, 0, 1, 0, 1);
+        putCentred(" Press (%}ENTER}) to Continue ", 12, 0, kPromptRow, 0, 1);
     } else {
         if (ts.cursorRow < kPromptRow) newLines(1);
         displayText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0,
@@ -52,12 +52,10 @@ std::string pressEnterOrExit() {
     if (ansi) {
         savedRow = ts.cursorRow;
         savedColumn = ts.cursorColumn;
-        displayText(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 0,
-                    0, 1, 0, 1);
+        putCentred(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, kPromptRow, 0, 1);
     } else {
         if (ts.cursorRow < kPromptRow) newLines(1);
-        displayText(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0,
-                    0, 0, 1, 0, 0, 0);
+        putLine(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0);
     }
 
     ts.skipFinalNewLine = true;

@@ -40,7 +40,7 @@ void uncoverScreen(const CoveredScreen& covered) {
     repaintScreen(covered.screen);
     terminalState.cursorRow = covered.row;
     terminalState.cursorColumn = covered.column;
-    displayText("", 15, 0, 0, 0, covered.row, covered.column, 0, 0, 0, 0);
+    putAt("", 15, 0, covered.row, covered.column);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void sysopShell() {
 
     const CoveredScreen covered = coverScreen();
     newLines(1);
-    displayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    putLine("Sysop has exited to DOS ...", 12, 0);
     newLines(1);
 
     platform::consoleSetScrollRegion(1, 25);
@@ -76,7 +76,7 @@ void sysopChat() {
     const CoveredScreen covered = coverScreen();
 
     clearScreen();
-    displayText("Sysop CHAT active at " + clockTimeHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    putLine("Sysop CHAT active at " + clockTimeHHMM(), 15, 0);
     const int startMinute = clockMinuteOfDay();
     terminalState.chatActive = true;
     struct ChatEnd {
@@ -91,7 +91,7 @@ void sysopChat() {
     }
 
     newLines(2);
-    displayText("Sysop CHAT ended at " + clockTimeHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    putLine("Sysop CHAT ended at " + clockTimeHHMM(), 15, 0);
     // The chat costs the caller no time.
     callerInfo.timeAdjustment -= minutesBetween(startMinute, clockMinuteOfDay());
     drawStatusLine();

@@ -86,7 +86,7 @@ void showTextFile(const std::string& name, int pauseAtEnd, int clearFirst) {
     // Each screen, with the clearing before it, is one piece of output.
     OutputPiece screen;
     if (clearFirst == 1) clearScreen();
-    else displayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    else putAt("", 15, 0, 1, 1);
 
     const std::vector<std::string> lines = textLines(platform::fileReadAll(found.front()));
     bool animated = false;
