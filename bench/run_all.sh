@@ -13,7 +13,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRON_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRON_TESTS=OFF -DKESTRON_BENCHMARKS=ON >/dev/null
 # (the compiler's notes of a release build are not this table's business)
 cmake --build "$build" -j"$(nproc)" >/dev/null 2>&1 || { echo "build failed" >&2; exit 1; }
 

@@ -7,7 +7,7 @@
 #   STRESS_NODES=8 bash scripts/stress.sh     # fewer nodes
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --tests
 build="$top/build-stress"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kestron kestron_fault_inject
