@@ -79,14 +79,8 @@ std::string errorLogLine(int errorNumber, int location, bool exitForm) {
 }
 
 void appendErrorLog(const std::string& line) {
-    platform::SharedFile log = platform::fileOpen(kErrorLogPath, platform::OpenMode::Append);
-    try {
-        platform::fileAppend(log, line + "\r\n");
-    } catch (...) {
-        platform::fileClose(log);
-        throw;
-    }
-    platform::fileClose(log);
+    const platform::FileHold log(platform::fileOpen(kErrorLogPath, platform::OpenMode::Append));
+    platform::fileAppend(log, line + "\r\n");
 }
 
 int handleFailure(int location, int errorNumber, const std::string& detail) {

@@ -81,17 +81,9 @@ std::string heldLabel(const std::string& label) {
 // The save file's text; one far longer than any save reads as empty (no board),
 // so a stray large file is never loaded whole.
 std::string readSaveFile(const std::string& path) {
-    auto file = platform::fileOpen(path, platform::OpenMode::Read, kLocationLoad);
-    std::string bytes;
-    try {
-        const int64_t length = platform::fileLength(file);
-        if (length <= kLongestSaveFile) bytes = platform::fileReadAt(file, 0, length, kLocationLoad);
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
-    return bytes;
+    const platform::FileHold file(platform::fileOpen(path, platform::OpenMode::Read, kLocationLoad));
+    const int64_t length = platform::fileLength(file);
+    return length <= kLongestSaveFile ? platform::fileReadAt(file, 0, length, kLocationLoad) : std::string();
 }
 
 }  // namespace

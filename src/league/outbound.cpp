@@ -52,9 +52,8 @@ void attachFile(const std::string& outbound, int defaultZone, const FtnAddress& 
             platform::sleepSeconds(kBusyLookSeconds);
         }
         try {
-            platform::SharedFile flo = platform::fileOpen(list, platform::OpenMode::Append);
+            const platform::FileHold flo(platform::fileOpen(list, platform::OpenMode::Append));
             platform::fileAppend(flo, line);
-            platform::fileClose(flo);
         } catch (...) {
             platform::fileDelete(busy);
             throw;

@@ -352,25 +352,19 @@ bool fileExists(const std::string& path) {
 
 std::string fileReadShared(const std::string& path, int64_t offset, int64_t length, int location) {
     if (!fileExists(path)) return {};
-    SharedFile file = fileOpen(path, OpenMode::Read, location);
+    const FileHold file(fileOpen(path, OpenMode::Read, location));
     std::string bytes;
-    try {
-        if (length < 0) length = fileLength(file) - offset;
-        if (length > 0) {
-            fileLock(file, offset, length, location);
-            try {
-                bytes = fileReadAt(file, offset, length, location);
-            } catch (...) {
-                fileUnlock(file, offset, length);
-                throw;
-            }
+    if (length < 0) length = fileLength(file) - offset;
+    if (length > 0) {
+        fileLock(file, offset, length, location);
+        try {
+            bytes = fileReadAt(file, offset, length, location);
+        } catch (...) {
             fileUnlock(file, offset, length);
+            throw;
         }
-    } catch (...) {
-        fileClose(file);
-        throw;
+        fileUnlock(file, offset, length);
     }
-    fileClose(file);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestron::platform {
@@ -25,6 +26,28 @@ struct SharedFile {
 // Failures throw RunTimeError with the mapped error number and the given location.
 SharedFile fileOpen(const std::string& path, OpenMode mode, int location = 0);
 void fileClose(SharedFile& file);
+
+// An open file that closes itself when the holder goes (a failure thrown while it
+// is in use closes it too). Stands for the file wherever a SharedFile is read.
+struct FileHold {
+    SharedFile file;
+    FileHold() = default;
+    explicit FileHold(SharedFile opened) : file(std::move(opened)) {}
+    FileHold(FileHold&& other) noexcept : file(std::move(other.file)) { other.file.handle = -1; }
+    FileHold& operator=(FileHold&& other) noexcept {
+        if (this != &other) {
+            fileClose(file);
+            file = std::move(other.file);
+            other.file.handle = -1;
+        }
+        return *this;
+    }
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    ~FileHold() { fileClose(file); }
+    operator const SharedFile&() const { return file; }
+    bool isOpen() const { return file.isOpen(); }
+};
 int64_t fileLength(const SharedFile& file);
 // What tells one state of a file from the next: a write by any process changes
 // the size or the change time.

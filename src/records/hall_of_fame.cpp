@@ -95,9 +95,8 @@ void appendToFile(const std::string& name, const std::string& header, const std:
         platform::fileWriteAtomically(path, header + entry, kLocationHallOfFame);
         return;
     }
-    auto file = platform::fileOpen(path, platform::OpenMode::Append, kLocationHallOfFame);
+    const platform::FileHold file(platform::fileOpen(path, platform::OpenMode::Append, kLocationHallOfFame));
     platform::fileAppend(file, entry, kLocationHallOfFame);
-    platform::fileClose(file);
 }
 
 }  // namespace

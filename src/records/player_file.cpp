@@ -67,18 +67,8 @@ void unlockChanges() {
 PlayerChangeHold::PlayerChangeHold() {
     const std::string path = platform::fileResolveCase(kPlayerFileName);
     if (!callerInfo.recordLocking || !platform::fileExists(path)) return;
-    file_ = platform::fileOpen(path, platform::OpenMode::ReadWrite, kLocationOpen);
-    try {
-        platform::fileLock(file_, kChangeLockOffset, 1, kLocationChange);
-    } catch (...) {
-        platform::fileClose(file_);
-        throw;
-    }
-}
-
-// Closing the descriptor drops the lock.
-PlayerChangeHold::~PlayerChangeHold() {
-    if (file_.isOpen()) platform::fileClose(file_);
+    file_ = platform::FileHold(platform::fileOpen(path, platform::OpenMode::ReadWrite, kLocationOpen));
+    platform::fileLock(file_, kChangeLockOffset, 1, kLocationChange);
 }
 
 PlayerRecord decodePlayerRecord(std::string_view bytes) {

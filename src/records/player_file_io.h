@@ -56,12 +56,11 @@ void writePlayerRecord(int64_t number);  // from playerBuffer
 class PlayerChangeHold {
 public:
     PlayerChangeHold();
-    ~PlayerChangeHold();
     PlayerChangeHold(const PlayerChangeHold&) = delete;
     PlayerChangeHold& operator=(const PlayerChangeHold&) = delete;
 
 private:
-    platform::SharedFile file_;
+    platform::FileHold file_;  // closing the descriptor drops the lock
 };
 // Adds playerBuffer as a new record at the end; returns its record number.
 int64_t appendPlayerRecord();

@@ -51,14 +51,8 @@ void put(std::string& raw, size_t at, std::string_view text, size_t width) {
 }
 
 void writeRecord(int64_t record, const std::string& bytes) {
-    auto file = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
-    try {
-        platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, bytes, kLocationWrite);
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
-    }
-    platform::fileClose(file);
+    const platform::FileHold file(platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen));
+    platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, bytes, kLocationWrite);
 }
 
 }  // namespace
@@ -157,25 +151,18 @@ StandingsHeader scanStandingsFile(const std::function<void(size_t, std::string_v
     constexpr size_t kBatch = 4096;
     const std::string name = path();
     if (!platform::fileExists(name)) return newStandingsHeader();
-    auto file = platform::fileOpen(name, platform::OpenMode::Read, kLocationRead);
-    StandingsHeader header;
-    try {
-        header = decodeStandingsHeader(platform::fileReadAt(file, 0, kRecord, kLocationRead));
-        const int64_t length = platform::fileLength(file);
-        const size_t records = length > 0 ? static_cast<size_t>(length) / kRecord : 0;
-        const size_t count = records < 1 ? 0 : records - 1;
-        for (size_t first = 0; first < count; first += kBatch) {
-            const size_t inBatch = std::min(kBatch, count - first);
-            const std::string bytes = platform::fileReadAt(file, static_cast<int64_t>((first + 1) * kRecord),
-                                                           static_cast<int64_t>(inBatch * kRecord), kLocationRead);
-            const std::string_view all(bytes);
-            for (size_t k = 0; k < inBatch; ++k) visit(first + k, all.substr(k * kRecord, kRecord));
-        }
-    } catch (...) {
-        platform::fileClose(file);
-        throw;
+    const platform::FileHold file(platform::fileOpen(name, platform::OpenMode::Read, kLocationRead));
+    const StandingsHeader header = decodeStandingsHeader(platform::fileReadAt(file, 0, kRecord, kLocationRead));
+    const int64_t length = platform::fileLength(file);
+    const size_t records = length > 0 ? static_cast<size_t>(length) / kRecord : 0;
+    const size_t count = records < 1 ? 0 : records - 1;
+    for (size_t first = 0; first < count; first += kBatch) {
+        const size_t inBatch = std::min(kBatch, count - first);
+        const std::string bytes = platform::fileReadAt(file, static_cast<int64_t>((first + 1) * kRecord),
+                                                       static_cast<int64_t>(inBatch * kRecord), kLocationRead);
+        const std::string_view all(bytes);
+        for (size_t k = 0; k < inBatch; ++k) visit(first + k, all.substr(k * kRecord, kRecord));
     }
-    platform::fileClose(file);
     return header;
 }
 
@@ -186,12 +173,9 @@ std::string_view standingsEntryLocBytes(std::string_view entry) { return entry.s
 std::string_view standingsEntryPlaysBytes(std::string_view entry) { return entry.substr(kPlaysAt, 5); }
 double standingsEntryScoreBytes(std::string_view entry) { return readDouble(entry, kScoreAt); }
 
-StandingsEntryWriter::~StandingsEntryWriter() {
-    if (file_.isOpen()) platform::fileClose(file_);
-}
-
 void StandingsEntryWriter::open() {
-    if (!file_.isOpen()) file_ = platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen);
+    if (!file_.isOpen())
+        file_ = platform::FileHold(platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen));
 }
 
 void StandingsEntryWriter::write(int64_t record, std::string_view encoded) {
@@ -218,11 +202,10 @@ int64_t StandingsEntryWriter::append(std::string_view encoded) {
 bool createStandingsFile() {
     const std::string name = path();
     if (platform::fileExists(name)) return false;
-    auto file = platform::fileOpen(name, platform::OpenMode::ReadWrite, kLocationOpen);
+    const platform::FileHold file(platform::fileOpen(name, platform::OpenMode::ReadWrite, kLocationOpen));
     // Another node may have created it in the meantime: its header stays.
     const bool empty = platform::fileLength(file) == 0;
     if (empty) platform::fileWriteAt(file, 0, encodeStandingsHeader(newStandingsHeader()), kLocationWrite);
-    platform::fileClose(file);
     return empty;
 }
 

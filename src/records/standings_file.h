@@ -97,7 +97,6 @@ bool refreshStandingsEntry(std::string& raw, const StandingsOwnFields& fields);
 class StandingsEntryWriter {
 public:
     StandingsEntryWriter() = default;
-    ~StandingsEntryWriter();
     StandingsEntryWriter(const StandingsEntryWriter&) = delete;
     StandingsEntryWriter& operator=(const StandingsEntryWriter&) = delete;
     // Writes entry record number `record` (2 and up), already encoded, or its head.
@@ -107,7 +106,7 @@ public:
 
 private:
     void open();
-    platform::SharedFile file_;
+    platform::FileHold file_;
 };
 // Creates the file with a new header when it does not exist. True when created.
 bool createStandingsFile();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,32 @@ int errorOf(const std::function<void()>& action) {
         return e.errorNumber;
     }
     return 0;
+}
+
+// The descriptor goes with its last holder: after a throw, and once only after a move.
+TEST_F(Files, AHeldFileClosesWhenItsHolderGoes) {
+    const std::string path = at("held.dat");
+    touch(path, "abc");
+    auto isOpen = [](int handle) { return fcntl(handle, F_GETFD) != -1; };
+    int handle = -1;
+    try {
+        const FileHold file(fileOpen(path, OpenMode::Read));
+        handle = file.file.handle;
+        ASSERT_TRUE(isOpen(handle));
+        fileWriteAt(file, 0, "x");  // read-only: throws
+        FAIL() << "a write to a read-only file was taken";
+    } catch (const RunTimeError&) {
+    }
+    EXPECT_FALSE(isOpen(handle));
+
+    FileHold first(fileOpen(path, OpenMode::Read));
+    handle = first.file.handle;
+    {
+        FileHold second(std::move(first));
+        EXPECT_FALSE(first.isOpen());
+        EXPECT_EQ(fileReadAt(second, 0, 3), "abc");
+    }
+    EXPECT_FALSE(isOpen(handle));
 }
 
 TEST(FileErrors, SystemErrorsMapToDoorNumbers) {

@@ -52,24 +52,18 @@ void onUsersFileRecord(platform::OpenMode mode,
                        const std::function<void(const platform::SharedFile& file, int64_t offset,
                                                 int64_t there)>& transfer) {
     const CallerInfo& c = callerInfo;
-    platform::SharedFile file = platform::fileOpen(pcboardFiles.usersFile, mode, kPcboardReader);
+    const platform::FileHold file(platform::fileOpen(pcboardFiles.usersFile, mode, kPcboardReader));
     const int64_t offset = (c.userRecordNumber - 1) * kUsersFileRecordLength;
     const int64_t length = kUsersFileRecordLength;
+    if (c.recordLocking) platform::fileLock(file, offset, length, kPcboardReader);
     try {
-        if (c.recordLocking) platform::fileLock(file, offset, length, kPcboardReader);
-        try {
-            const int64_t there = platform::fileLength(file) - offset;
-            transfer(file, offset, there < length ? there : length);
-        } catch (...) {
-            if (c.recordLocking) platform::fileUnlock(file, offset, length);
-            throw;
-        }
-        if (c.recordLocking) platform::fileUnlock(file, offset, length);
+        const int64_t there = platform::fileLength(file) - offset;
+        transfer(file, offset, there < length ? there : length);
     } catch (...) {
-        platform::fileClose(file);
+        if (c.recordLocking) platform::fileUnlock(file, offset, length);
         throw;
     }
-    platform::fileClose(file);
+    if (c.recordLocking) platform::fileUnlock(file, offset, length);
 }
 
 void readUsersFileRecord() {
