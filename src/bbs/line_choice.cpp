@@ -66,6 +66,10 @@ std::vector<std::string> takeLineSwitches(const std::vector<std::string>& argume
             callerInfo.characterSet = CallerInfo::CharacterSet::Utf8;
         } else if (word == "--cp437") {
             callerInfo.characterSet = CallerInfo::CharacterSet::Cp437;
+        } else if (word == "--telnet") {
+            lineSwitches.telnet = LineSwitches::Telnet::Telnet;
+        } else if (word == "--raw") {
+            lineSwitches.telnet = LineSwitches::Telnet::Raw;
         } else if (word.rfind("--connect=", 0) == 0) {
             takeConnectTarget(arguments[i].substr(10));
         } else if (word == "--connect") {
@@ -86,6 +90,7 @@ LineChoice chooseLine(bool localSwitch, bool stdioSwitch, bool connectSwitch,
     // On a socket line the terminal the door was started in (if any) is the BBS's
     // own; the sysop watches the door through a watcher instead.
     if (connectSwitch) return {LineKind::Connect, false, "--connect"};
+    if (stdioSwitch) return {LineKind::Stdio, false, "/FD"};
     if (door32Handle) {
         const std::string handle = std::to_string(*door32Handle);
         if (platform::descriptorIsSocket(*door32Handle))
@@ -93,10 +98,36 @@ LineChoice chooseLine(bool localSwitch, bool stdioSwitch, bool connectSwitch,
         return {LineKind::Stdio, false,
                 "DOOR32.SYS line 2 (" + handle + ") is no open socket of the door"};
     }
-    if (stdioSwitch) return {LineKind::Stdio, false, "/FD"};
     // The door opens the serial device itself: standard input/output is the
     // terminal of the sysop who started it.
     return {LineKind::Device, true, "the drop file's COM port"};
+}
+
+platform::SocketTelnet socketTelnet(LineKind kind, LineSwitches::Telnet forced,
+                                    const std::string& door32Line4, std::string& why) {
+    using platform::SocketTelnet;
+    if (forced == LineSwitches::Telnet::Telnet) {
+        why = "telnet (--telnet)";
+        return SocketTelnet::Callers;
+    }
+    if (forced == LineSwitches::Telnet::Raw) {
+        why = "raw (--raw)";
+        return SocketTelnet::Raw;
+    }
+    if (kind == LineKind::Connect) {
+        why = "raw";
+        return SocketTelnet::Raw;
+    }
+    if (door32BbsIs(door32Line4, "Synchronet")) {
+        why = "raw (Synchronet's pass-through socket)";
+        return SocketTelnet::Raw;
+    }
+    if (door32BbsIs(door32Line4, "WWIV")) {
+        why = "telnet (WWIV hands over the caller's connection)";
+        return SocketTelnet::Callers;
+    }
+    why = "telnet commands taken out of the input";
+    return SocketTelnet::Input;
 }
 
 bool connectionGiven(LineKind kind) {
@@ -113,18 +144,20 @@ void openCallerLine() {
         if (!s.connectError.empty()) noLine("Unable to connect to the BBS!", s.connectError);
         const std::string target =
             (s.host.empty() ? std::string("loopback") : s.host) + ":" + std::to_string(s.port);
-        std::string error;
-        if (!platform::lineConnect(s.host, s.port, error))
+        std::string error, why;
+        const platform::SocketTelnet telnet = socketTelnet(LineKind::Connect, s.telnet, "", why);
+        if (!platform::lineConnect(s.host, s.port, telnet, error))
             noLine("Unable to connect to the BBS!", "--connect " + target + ": " + error);
-        detail = target + ", raw";
+        detail = target + ", " + why;
         break;
     }
     case LineKind::Socket: {
-        const bool telnet = c.commType == 2;
+        std::string why;
+        const platform::SocketTelnet telnet = socketTelnet(LineKind::Socket, s.telnet, c.dropBbsName, why);
         if (!platform::lineOpenSocket(c.commHandle, telnet))
             noLine("No connection to the caller!",
                    "DOOR32.SYS socket " + std::to_string(c.commHandle) + " could not be used");
-        detail = telnet ? "telnet (comm type 2)" : "raw (comm type " + std::to_string(c.commType) + ")";
+        detail = why;
         break;
     }
     case LineKind::Stdio:

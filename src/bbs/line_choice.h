@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line.h"
+
 namespace kestron {
 
 enum class LineKind {
@@ -25,8 +27,11 @@ struct LineChoice {
     std::string why;  // for the system log
 };
 
-// The door's long switches: --connect PORT or HOST:PORT, --utf8, --cp437.
+// The door's long switches: --connect PORT or HOST:PORT, --utf8, --cp437, and
+// --telnet / --raw for what a socket line carries.
 struct LineSwitches {
+    enum class Telnet { Unsaid, Telnet, Raw };
+    Telnet telnet = Telnet::Unsaid;
     bool connect = false;
     std::string host;          // empty: the loopback address
     int port = 0;
@@ -41,7 +46,8 @@ std::vector<std::string> takeLineSwitches(const std::vector<std::string>& argume
 
 // localSwitch: "LOCAL"; stdioSwitch: "/FD"; connectSwitch: --connect; door32Handle:
 // for a DOOR32.SYS drop file, the number on its line 2 (a handle on it that is an
-// open socket of the door makes the socket the line, whatever else is given).
+// open socket of the door makes the socket the line, unless "/FD" says standard
+// input/output: a BBS may relay that socket to the door's standard input itself).
 LineChoice chooseLine(bool localSwitch, bool stdioSwitch, bool connectSwitch = false,
                       std::optional<int> door32Handle = std::nullopt);
 
@@ -49,6 +55,14 @@ LineChoice chooseLine(bool localSwitch, bool stdioSwitch, bool connectSwitch = f
 // file's "local" marker (COM0:, a rate of 0, "LOCAL") cannot move the caller to
 // the console nor make them the sysop.
 bool connectionGiven(LineKind kind);
+
+// What a socket line carries, with why (for the system log). An inherited socket
+// goes by the BBS that DOOR32.SYS line 4 names: Synchronet hands over a
+// pass-through socket of its own (raw), WWIV the caller's telnet connection, any
+// other BBS gets telnet commands taken out of the input and nothing else. A port
+// the BBS listens on is raw. --telnet and --raw say it for any socket line.
+platform::SocketTelnet socketTelnet(LineKind kind, LineSwitches::Telnet forced,
+                                    const std::string& door32Line4, std::string& why);
 
 // The choice of this process, made by start-up.
 extern LineChoice lineChoice;

@@ -31,13 +31,21 @@ std::string lineDevicePath(int comPort);  // the device COM n names
 // True when fd is an open, connected stream socket of this process (asked of the
 // kernel: a number in a drop file proves nothing by itself).
 bool descriptorIsSocket(int fd);
-// Takes an inherited socket as the line; telnet: the BBS's telnet connection
-// (negotiation answered, commands taken out, 255 doubled). The BBS keeps the
-// socket: the door never closes it. False when fd is no connected socket.
-bool lineOpenSocket(int fd, bool telnet);
-// Connects to the port the BBS listens on for the door (raw bytes, no telnet).
+// How telnet stands on a socket line.
+enum class SocketTelnet {
+    Raw,      // no telnet: every byte as it is, both ways (a BBS's pass-through socket,
+              // a port the BBS listens on for the door)
+    Callers,  // the caller's own telnet connection, negotiated by the BBS: commands taken
+              // out of the input, requests refused, 255 doubled; the door asks nothing
+    Input,    // commands taken out of the input; nothing sent, 255 not doubled
+};
+// Takes an inherited socket as the line. The BBS keeps the socket: the door never
+// closes it, and what the door changes on it is put back when the line closes.
+// False when fd is no connected socket.
+bool lineOpenSocket(int fd, SocketTelnet telnet);
+// Connects to the port the BBS listens on for the door.
 // host empty: the loopback address. On failure false, and error says why.
-bool lineConnect(const std::string& host, int port, std::string& error);
+bool lineConnect(const std::string& host, int port, SocketTelnet telnet, std::string& error);
 // Installs a driver directly (tests).
 void lineInstall(std::unique_ptr<LineDriver> driver);
 void lineClose();

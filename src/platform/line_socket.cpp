@@ -1,9 +1,11 @@
-// The caller on a socket: one the BBS hands over (its telnet connection), or one
-// the door opens to a port the BBS listens on for it (raw bytes).
+// The caller on a socket: one the BBS hands over, or one the door opens to a port
+// the BBS listens on for it.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,18 +24,31 @@ constexpr int kConnectWaitMs = 10000;
 
 class SocketLine : public BufferedLine {
 public:
-    SocketLine(int fd, bool telnet, bool owned) : fd_(fd), telnet_(telnet), owned_(owned) {
+    SocketLine(int fd, SocketTelnet telnet, bool owned) : fd_(fd), telnet_(telnet), owned_(owned) {
         // Not for the sysop's shell or anything else the door starts.
         fcntl(fd_, F_SETFD, fcntl(fd_, F_GETFD) | FD_CLOEXEC);
-        if (telnet_) transmit(telnetOpening(telnetState_));
+        telnetState_.answers = telnet_ == SocketTelnet::Callers;
+        // Each piece of output goes out at once: Nagle's algorithm would hold a piece
+        // that follows another until the caller's delayed acknowledgement.
+        socklen_t length = sizeof noDelayBefore_;
+        if (getsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelayBefore_, &length) == 0) {
+            const int on = 1;
+            noDelaySet_ = noDelayBefore_ == 0 &&
+                          setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+        }
     }
     ~SocketLine() override {
-        if (owned_) ::close(fd_);
+        if (owned_) {
+            ::close(fd_);
+        } else if (noDelaySet_) {
+            // The socket is the BBS's again.
+            setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelayBefore_, sizeof noDelayBefore_);
+        }
     }
 
     void send(std::string_view bytes) override {
         if (lost_) return;
-        if (telnet_) transmit(telnetEscape(bytes));
+        if (telnet_ == SocketTelnet::Callers) transmit(telnetEscape(bytes));
         else transmit(bytes);
     }
     int descriptor() const override { return lost_ ? -1 : fd_; }
@@ -45,12 +60,12 @@ private:
         if (writeAllBounded(fd_, bytes, nullptr, nullptr, false, lineSendPatienceMs()) != IoResult::Ok)
             lost_ = true;
     }
-    // Reads what is waiting; on a telnet line only the data bytes reach the door,
-    // and the answers to the caller's negotiation go out at once.
+    // Reads what is waiting; where telnet may arrive only the data bytes reach the
+    // door, and on the caller's own telnet connection the answers go out at once.
     void fill() override {
         if (lost_) return;
         if (received_.bytes.size() - received_.position >= ReceiveBuffer::kLimit) return;
-        if (!telnet_) {
+        if (telnet_ == SocketTelnet::Raw) {
             if (received_.fill(fd_, true) != IoResult::Ok) lost_ = true;
             return;
         }
@@ -67,9 +82,11 @@ private:
     }
 
     int fd_;
-    bool telnet_;
+    SocketTelnet telnet_;
     bool owned_;
     TelnetState telnetState_;
+    int noDelayBefore_ = 0;
+    bool noDelaySet_ = false;
 };
 
 // A connect that gives up after a while instead of hanging the node.
@@ -117,14 +134,14 @@ bool descriptorIsSocket(int fd) {
     return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
 }
 
-bool lineOpenSocket(int fd, bool telnet) {
+bool lineOpenSocket(int fd, SocketTelnet telnet) {
     if (!descriptorIsSocket(fd)) return false;
     lineInstall(nullptr);
     lineInstall(std::make_unique<SocketLine>(fd, telnet, false));
     return true;
 }
 
-bool lineConnect(const std::string& host, int port, std::string& error) {
+bool lineConnect(const std::string& host, int port, SocketTelnet telnet, std::string& error) {
     if (port < 1 || port > 65535) {
         error = "port " + std::to_string(port) + " is out of range";
         return false;
@@ -145,7 +162,7 @@ bool lineConnect(const std::string& host, int port, std::string& error) {
     freeaddrinfo(found);
     if (fd < 0) return false;
     lineInstall(nullptr);
-    lineInstall(std::make_unique<SocketLine>(fd, false, true));
+    lineInstall(std::make_unique<SocketLine>(fd, telnet, true));
     return true;
 }
 

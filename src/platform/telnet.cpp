@@ -6,46 +6,26 @@ namespace {
 
 constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
                   kSe = 240;
-constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
-constexpr uint8_t kOff = 0, kOn = 1, kAsked = 2;
-
-bool weSupport(uint8_t option) {
-    return option == kBinary || option == kEcho || option == kSuppressGoAhead;
-}
-bool theySupport(uint8_t option) { return option == kBinary || option == kSuppressGoAhead; }
-
 void say(std::string& out, uint8_t verb, uint8_t option) {
     out += static_cast<char>(kIac);
     out += static_cast<char>(verb);
     out += static_cast<char>(option);
 }
 
-// Answers only when the state changes, so two sides never loop on each other.
+// Every request is refused; a request to switch off is confirmed only while the
+// door has not said so already, so two sides never loop on each other.
 void negotiate(TelnetState& s, uint8_t verb, uint8_t option, std::string& replies) {
+    if (!s.answers) return;
     switch (verb) {
     case kDo:
-        if (!weSupport(option)) {
-            say(replies, kWont, option);
-        } else {
-            if (s.ours[option] == kOff) say(replies, kWill, option);
-            s.ours[option] = kOn;
-        }
-        break;
     case kDont:
-        if (s.ours[option] == kOn) say(replies, kWont, option);
-        s.ours[option] = kOff;
+        if (verb == kDo || !s.oursOff[option]) say(replies, kWont, option);
+        s.oursOff[option] = true;
         break;
     case kWill:
-        if (!theySupport(option)) {
-            say(replies, kDont, option);
-        } else {
-            if (s.theirs[option] == kOff) say(replies, kDo, option);
-            s.theirs[option] = kOn;
-        }
-        break;
     case kWont:
-        if (s.theirs[option] == kOn) say(replies, kDont, option);
-        s.theirs[option] = kOff;
+        if (verb == kWill || !s.theirsOff[option]) say(replies, kDont, option);
+        s.theirsOff[option] = true;
         break;
     default: break;
     }
@@ -62,19 +42,6 @@ void takeData(TelnetState& s, uint8_t byte, std::string& data) {
 }
 
 }  // namespace
-
-std::string telnetOpening(TelnetState& s) {
-    std::string out;
-    for (uint8_t option : {kBinary, kSuppressGoAhead, kEcho}) {
-        say(out, kWill, option);
-        s.ours[option] = kAsked;
-    }
-    for (uint8_t option : {kBinary, kSuppressGoAhead}) {
-        say(out, kDo, option);
-        s.theirs[option] = kAsked;
-    }
-    return out;
-}
 
 void telnetReceive(TelnetState& s, std::string_view raw, std::string& data, std::string& replies) {
     using Phase = TelnetState::Phase;

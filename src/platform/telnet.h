@@ -1,5 +1,5 @@
-// Telnet on a socket line: the door's option requests, the caller's commands
-// taken out of the input, and data byte 255 doubled on the way out.
+// Telnet on a socket line: the caller's commands taken out of the input, the
+// answers to the caller's requests, and data byte 255 doubled on the way out.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,14 +14,14 @@ struct TelnetState {
     uint8_t verb = 0;        // WILL, WONT, DO or DONT waiting for its option byte
     uint16_t subLength = 0;  // bytes of the subnegotiation in progress
     bool afterCr = false;    // a CR was the last data byte: a NUL or LF after it is dropped
-    // Per option: 0 off, 1 on, 2 asked for and not yet answered.
-    std::array<uint8_t, 256> ours{};    // options the door performs (WILL)
-    std::array<uint8_t, 256> theirs{};  // options the caller's side performs (DO)
+    // False: the caller's requests get no answer (the line is not the caller's
+    // telnet connection, only telnet may still arrive on it).
+    bool answers = true;
+    // Options already said to be off, so that a DONT or WONT is confirmed once. The
+    // session's options were negotiated by the BBS; the door agrees to none.
+    std::array<bool, 256> oursOff{};    // WONT sent
+    std::array<bool, 256> theirsOff{};  // DONT sent
 };
-
-// What the door asks for at the start: binary both ways, suppress-go-ahead both
-// ways, and the door echoes.
-std::string telnetOpening(TelnetState& state);
 
 // Takes raw bytes from the caller: data bytes are appended to data, the answers
 // the door owes to the caller's negotiation to replies. A subnegotiation ends at

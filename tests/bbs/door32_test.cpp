@@ -64,6 +64,10 @@ TEST_F(Door32Test, EveryWriterStyleIsRead) {
         {"seconds on line 9, board name on line 4", "DOOR32.SYS",
          "0\r\n0\r\n0\r\nThe Dice Palace\r\n2\r\nBo Diddley\r\nBo\r\n10\r\n3600\r\n0\r\n1\r\n",
          "Bo", "Bo Diddley", "The Dice Palace", 60, 1, 0, false},
+        // WWIV writes seconds: 480 is its caller's 8 minutes.
+        {"WWIV, seconds on line 9", "DOOR32.SYS",
+         "0\r\n5\r\n38400\r\nwwiv 5.9.0\r\n1\r\nDee Dee\r\nDee\r\n30\r\n480\r\n1\r\n1\r\n",
+         "Dee", "Dee Dee", "wwiv 5.9.0", 8, 1, 1, true},
         {"short file, no alias", "DOOR32.SYS", "2\r\n-1\r\n9600\r\nWWIV\r\n5\r\nCy Young\r\n",
          "Cy Young", "Cy Young", "WWIV", 0, 0, 0, false},
     };
@@ -93,34 +97,73 @@ TEST_F(Door32Test, EveryWriterStyleIsRead) {
     EXPECT_EQ(callerInfo.timesOn, 0);
 }
 
-TEST_F(Door32Test, TelnetSocketOnLineTwoIsTheLineAndTheFileIsNotWrittenBack) {
-    const int fd = doorEnd();
-    const std::string bytes = "2\r\n" + std::to_string(fd) +
-                              "\r\n38400\r\nSynchronet\r\n14\r\nJohn Smith\r\nJohnny\r\n50\r\n45\r\n1\r\n3\r\n";
-    writeBytes(dir_ / "door32.sys", bytes);
-    writeConfiguration("DOOR32.SYS");
-    start({"kestron.cfg"});
-    EXPECT_FALSE(callerInfo.localMode);
-    EXPECT_FALSE(callerInfo.useFossil);
-    ASSERT_TRUE(platform::lineIsOpen());
-    EXPECT_EQ(waitingBytes(callerEnd(), 1000).substr(0, 3), "\xff\xfb\x00"s);  // IAC WILL BINARY first
-    platform::lineSend("\xff");
-    EXPECT_EQ(waitingBytes(callerEnd(), 1000), "\xff\xff");
+TEST_F(Door32Test, SocketOnLineTwoIsTheLineAndLineFourSaysWhatItCarries) {
+    struct Case {
+        const char* bbs;
+        const char* switchWord;  // nullptr: none
+        std::string sent, caller;  // what 255 becomes; what the caller's IAC NOP 1 gives the door
+    };
+    const Case cases[] = {
+        {"Synchronet 3.20", nullptr, "\xff", "\xff\xf1" "1"},  // its own pass-through socket: raw
+        {"SYNCHRONET", nullptr, "\xff", "\xff\xf1" "1"},
+        {"WWIV 5.9", nullptr, "\xff\xff", "1"},                // the caller's telnet connection
+        {"The Dice Palace", nullptr, "\xff", "1"},             // another BBS: telnet taken out only
+        {"Synchronet 3.20", "--telnet", "\xff\xff", "1"},
+        {"WWIV 5.9", "--raw", "\xff", "\xff\xf1" "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bbs) + (c.switchWord ? std::string(" ") + c.switchWord : ""));
+        const int fd = doorEnd();
+        const std::string bytes = "2\r\n" + std::to_string(fd) + "\r\n38400\r\n" + c.bbs +
+                                  "\r\n14\r\nJohn Smith\r\nJohnny\r\n50\r\n45\r\n1\r\n3\r\n";
+        writeBytes(dir_ / "door32.sys", bytes);
+        writeConfiguration("DOOR32.SYS");
+        std::vector<std::string> arguments = {"kestron.cfg"};
+        if (c.switchWord) arguments.push_back(c.switchWord);
+        start(arguments);
+        EXPECT_FALSE(callerInfo.localMode);
+        EXPECT_FALSE(callerInfo.useFossil);
+        ASSERT_TRUE(platform::lineIsOpen());
+        platform::lineSend("\xff");
+        // Nothing of the door's own before the data: the session's telnet is the BBS's.
+        EXPECT_EQ(waitingBytes(callerEnd(), 500), c.sent);
+        ASSERT_EQ(write(callerEnd(), "\xff\xf1" "1", 3), 3);
+        std::string got;
+        for (int i = 0; i < 50 && got.size() < c.caller.size(); ++i) {
+            platform::waitForInput(20);
+            while (platform::lineDataWaiting()) got += static_cast<char>(platform::lineReadByte());
+        }
+        EXPECT_EQ(got, c.caller);
 
-    callerInfo.minutesLeftNow = 30;
-    EXPECT_EQ(exitDoor("Y"), 0);
-    EXPECT_EQ(readBytes(dir_ / "door32.sys"), bytes);
-    EXPECT_EQ(wholeScreen().find("Error writing"), std::string::npos);
+        callerInfo.minutesLeftNow = 30;
+        EXPECT_EQ(exitDoor("Y"), 0);
+        EXPECT_EQ(readBytes(dir_ / "door32.sys"), bytes);  // never written back
+        EXPECT_EQ(wholeScreen().find("Error writing"), std::string::npos);
+        close(pair_[0]);
+        close(pair_[1]);
+        pair_[0] = pair_[1] = -1;
+    }
 }
 
-TEST_F(Door32Test, SocketUnderCommTypeZeroIsRaw) {
+// WWIV relays a live socket on line 2 to the door's standard input/output itself.
+TEST(LineChoiceTest, StandardInputOutputSwitchWinsOverALiveSocket) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(chooseLine(false, true, false, pair[0]).kind, LineKind::Stdio);
+    EXPECT_EQ(chooseLine(false, false, false, pair[0]).kind, LineKind::Socket);
+    EXPECT_EQ(chooseLine(false, false, false, -1).kind, LineKind::Stdio);
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST_F(Door32Test, SocketOfAnotherBbsUnderCommTypeZero) {
     const int fd = doorEnd();
     writeBytes(dir_ / "DOOR32.SYS", "0\r\n" + std::to_string(fd) + "\r\n0\r\nBBS\r\n1\r\nA\r\nB\r\n10\r\n30\r\n1\r\n1\r\n");
     writeConfiguration("DOOR32.SYS");
     start({"kestron.cfg"});
     ASSERT_TRUE(platform::lineIsOpen());
     platform::lineSend("\xff");
-    EXPECT_EQ(waitingBytes(callerEnd(), 1000), "\xff");  // no negotiation, nothing doubled
+    EXPECT_EQ(waitingBytes(callerEnd(), 1000), "\xff");  // nothing asked, nothing doubled
 
     // The caller's socket on standard error as well: no log line goes there.
     const int savedError = dup(STDERR_FILENO);

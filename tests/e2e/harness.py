@@ -167,12 +167,14 @@ class Door:
 
     def __init__(self, workdir, args, local=False, faketime=None, env=None,
                  answer_cpr=True, binary=None, clear_homes=None, prefix=None,
-                 stderr_path=None):
-        # prefix: a command that runs the door (setpriv to run it as another user).
+                 stderr_path=None, keep_fds=()):
+        # prefix: a command that runs the door (setpriv to run it as another user);
+        # keep_fds: descriptors the door inherits under their numbers.
         self.workdir = workdir
         self.args = list(args)
         self.local = local
         self.answer_cpr = answer_cpr
+        self.keep_fds = tuple(keep_fds)
         self.raw = bytearray()          # every byte the door sent
         # clear_homes=False: a caller's terminal of today (xterm and its kin), on
         # which a clear leaves the cursor where it was.
@@ -234,7 +236,7 @@ class Door:
         self.proc = subprocess.Popen(command, cwd=self.workdir,
                                      stdin=slave, stdout=slave, stderr=self._stderr,
                                      env=child_env, preexec_fn=become_session_leader,
-                                     close_fds=True)
+                                     close_fds=True, pass_fds=self.keep_fds)
         os.close(slave)
         self.master = master
 

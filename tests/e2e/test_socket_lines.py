@@ -61,10 +61,29 @@ class SocketLineTest(DoorCase, unittest.TestCase):
                          b"JOHNNY".ljust(30))  # the alias, not the real name
         return door
 
-    def test_door32_telnet_socket(self):
-        door = self.door32_visit("DOOR32.SYS", CRLF, 2, "socket")
-        self.assertIn((WILL, 0), door.telnet.commands)  # binary both ways asked for
-        self.assertIn((DO, 0), door.telnet.commands)
+    def test_door32_socket_of_a_bbs_that_hands_over_the_callers_telnet(self):
+        door = self.door32_visit("DOOR32.SYS", CRLF, 2, "socket", bbs="WWIV 5.9", minutes="3600")
+        # The BBS negotiated the session before the door ran: the door asks nothing.
+        self.assertEqual([c for c in door.telnet.commands if c[0] in (WILL, DO)], [])
+
+    def test_synchronet_pass_through_socket_gets_no_telnet_bytes(self):
+        # Synchronet takes telnet out of the caller's input and escapes 255 itself.
+        self.configure("DOOR32.SYS", bbs_name="Caf\u00e9\u00a0BBS")
+        pair = socket_pair()
+        write_lines(self.path("DOOR32.SYS"),
+                    door32_sys_lines(2, pair[0].fileno(), bbs="Synchronet 3.22"))
+        door = self.start_socket([self.path("KESTRON.CFG")], pair=pair)
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        self.assertNotIn(b"\xff", door.raw)  # nothing asked, no IAC before the first screen
+        door.answer("n")
+        door.wait_for(board.at_prompt, timeout=15)
+        door.answer("q")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.answer("\r")
+        door.wait_for("Please wait while Caf\u00e9\u00a0BBS reloads.")
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertIn(b"Caf\x82\xffBBS", door.raw)  # the board name's 255 arrives once
+        self.assertNotIn(b"\xff\xff", door.raw)
 
     def test_door32_socket_under_comm_type_0_is_raw(self):
         door = self.door32_visit("DOOR32.SYS", CRLF, 0, "socket")
@@ -85,8 +104,8 @@ class SocketLineTest(DoorCase, unittest.TestCase):
         pair = socket_pair()
         number = pair[0].fileno()
         cases = [
-            ("socket", pair, "caller's line: inherited socket telnet (comm type 2) "
-                             "(DOOR32.SYS line 2 names socket %d)" % number),
+            ("socket", pair, "caller's line: inherited socket raw (Synchronet's pass-through "
+                             "socket) (DOOR32.SYS line 2 names socket %d)" % number),
             ("-1", None, "caller's line: standard input/output "
                          "(DOOR32.SYS line 2 (-1) is no open socket of the door)"),
         ]
@@ -111,7 +130,8 @@ class SocketLineTest(DoorCase, unittest.TestCase):
     def test_telnet_commands_among_the_keys_never_reach_the_game(self):
         self.configure("DOOR32.SYS", bbs_name="Caf\u00e9\u00a0BBS")
         pair = socket_pair()
-        write_lines(self.path("DOOR32.SYS"), door32_sys_lines(2, pair[0].fileno()))
+        write_lines(self.path("DOOR32.SYS"), door32_sys_lines(2, pair[0].fileno(), bbs="WWIV 5.9",
+                                                                minutes="3600"))
         door = self.start_socket([self.path("KESTRON.CFG")], pair=pair, telnet=True)
         iac = bytes([IAC])
         # DO/WILL/SB ... SE, NOP and AYT around the keys, CR NUL and CR LF for Enter.
@@ -140,6 +160,61 @@ class SocketLineTest(DoorCase, unittest.TestCase):
         self.assertIn(b"Caf\x82\xff\xffBBS", door.raw)
         self.assertIn((DONT, 0x1F), door.telnet.commands)  # window size refused
         self.assertEqual(read_records(self.path("KESTRON.USR"))[0][3], 1)
+
+    def wwiv_time_left(self, door):
+        door.wait_for(board.at_prompt, timeout=15)
+        door.settle()
+        return int(door.row_text(15)[68:71])
+
+    def test_wwiv_socket_mode_hands_over_the_callers_telnet(self):
+        # Comm type 0 with the caller's own telnet socket, and line 9 in seconds: 480
+        # is the caller's 8 minutes.
+        self.configure("DOOR32.SYS")
+        pair = socket_pair()
+        write_lines(self.path("DOOR32.SYS"),
+                    door32_sys_lines(0, pair[0].fileno(), bbs="WWIV 5.9.0", minutes="480"))
+        door = self.start_socket([self.path("KESTRON.CFG")], pair=pair, telnet=True)
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        door.settle()
+        door.send_raw(bytes([IAC, DO, 1]) + b"n")
+        self.assertIn(self.wwiv_time_left(door), (7, 8))
+        game = board.Game()
+        dice = board.read_dice(door)
+        first, second = game.choose(dice, "win")
+        # IAC WILL '1' is a telnet command, never die 1.
+        door.send_raw(bytes([IAC, WILL, ord("1")]) + str(first).encode())
+        door.wait_for(" and ", row=19)
+        door.type(str(second))
+        game.apply(dice, first, second)
+        door.wait_for(board.at_prompt)
+        door.settle()
+        board.assert_board(door, game)
+        self.assertIn((DONT, ord("1")), door.telnet.commands)
+        self.assertEqual([c for c in door.telnet.commands if c[0] in (WILL, DO)], [])
+        door.hangup()
+        self.assertEqual(door.wait_exit(10), 0)
+
+    def test_wwiv_stdio_door_with_its_socket_on_line_2(self):
+        # WWIV relays the socket on line 2 to the door's standard input/output itself:
+        # with /FD the door plays on standard input/output and leaves the socket alone.
+        self.configure("DOOR32.SYS")
+        door_end, bbs_end = socket_pair()
+        write_lines(self.path("DOOR32.SYS"),
+                    door32_sys_lines(0, door_end.fileno(), bbs="WWIV 5.9.0", minutes="480"))
+        door = self.start([self.path("KESTRON.CFG"), "/FD"], faketime="@2026-12-21 10:00:00",
+                          keep_fds=[door_end.fileno()])
+        door_end.close()
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        door.answer("n")
+        self.assertIn(self.wwiv_time_left(door), (7, 8))
+        door.answer("q")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.answer("\r")
+        door.wait_for("Thank you for using KESTRON")
+        self.assertEqual(door.wait_exit(), 0)
+        bbs_end.settimeout(5)
+        self.assertEqual(bbs_end.recv(100), b"")  # the door's copy closed, nothing sent on it
+        bbs_end.close()
 
     def test_connect_back_plays_a_visit_over_the_connection(self):
         # The second form is an ENiGMA½ entry with io: socket: it passes {srvPort} and
@@ -186,7 +261,8 @@ class Utf8CallerTest(DoorCase, unittest.TestCase):
         # UTF-8 goes out first, telnet wraps it: no UTF-8 byte is 255, so nothing is doubled.
         write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR32.SYS"))
         pair = socket_pair()
-        write_lines(self.path("DOOR32.SYS"), door32_sys_lines(2, pair[0].fileno()))
+        write_lines(self.path("DOOR32.SYS"), door32_sys_lines(2, pair[0].fileno(), bbs="WWIV 5.9",
+                                                                minutes="3600"))
         door = self.start_socket([self.path("KESTRON.CFG")], pair=pair, telnet=True,
                                  faketime="@2026-12-21 10:00:00")
         door.caller_uses_utf8()

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -23,7 +24,6 @@ using namespace std::string_literals;
 
 const std::string kIac = "\xff";
 const std::string kWill = "\xff\xfb", kWont = "\xff\xfc", kDo = "\xff\xfd", kDont = "\xff\xfe";
-const std::string kOpening = kWill + '\0' + kWill + '\3' + kWill + '\1' + kDo + '\0' + kDo + '\3';
 
 using testing::readFor;
 
@@ -38,7 +38,7 @@ std::string takeAll(int ms) {
     return got;
 }
 
-TEST(Telnet, CommandsAreTakenOutAndAnsweredOnce) {
+TEST(Telnet, CommandsAreTakenOutAndRequestsRefused) {
     struct Case {
         const char* what;
         std::string raw, data, replies;
@@ -50,21 +50,30 @@ TEST(Telnet, CommandsAreTakenOutAndAnsweredOnce) {
         {"CR NUL and CR LF are one Enter", "\r\0x\r\ny\r\r\n"s, "\rx\ry\r\r", ""},
         {"a subnegotiation vanishes", "1" + sub + "2", "12", ""},
         {"NOP, GA and AYT vanish", "a\xff\xf1" "b\xff\xf9\xff\xf6" "c", "abc", ""},
-        {"answers to our requests need no reply", kDo + '\0' + kDo + '\1' + kWill + '\3', "", ""},
-        {"unknown options are refused", kDo + '\x1f' + kWill + '\x18', "", kWont + '\x1f' + kDont + '\x18'},
-        {"the caller may not echo", kWill + '\1', "", kDont + '\1'},
-        {"switching an option off is confirmed", kDo + '\0' + kDont + '\0' + kDont + '\0', "",
-         kWont + '\0'},
+        // The BBS negotiated the session: whatever the caller asks for now is refused.
+        {"every request is refused", kDo + '\0' + kDo + '\1' + kWill + '\3' + kWill + '\x18',
+         "", kWont + '\0' + kWont + '\1' + kDont + '\3' + kDont + '\x18'},
+        {"a request asked again is refused again", kDo + '\x1f' + kDo + '\x1f', "",
+         kWont + '\x1f' + kWont + '\x1f'},
+        {"switching off is confirmed once", kDont + '\0' + kDont + '\0' + kWont + '\1' + kWont + '\1',
+         "", kWont + '\0' + kDont + '\1'},
+        {"after a refusal, switching off needs no answer", kDo + '\3' + kDont + '\3', "", kWont + '\3'},
         {"keys between negotiations survive", "4" + kDo + '\3' + "\xff\xfa\x1f\0\x50\0\x18\xff\xf0"s + "5",
-         "45", ""},
+         "45", kWont + '\3'},
     };
     for (const Case& c : cases) {
         TelnetState state;
-        EXPECT_EQ(telnetOpening(state), kOpening);
         std::string data, replies;
         telnetReceive(state, c.raw, data, replies);
         EXPECT_EQ(data, c.data) << c.what;
         EXPECT_EQ(replies, c.replies) << c.what;
+        // Where telnet only may arrive, the same bytes are taken out and nothing is answered.
+        TelnetState silent;
+        silent.answers = false;
+        std::string silentData, silentReplies;
+        telnetReceive(silent, c.raw, silentData, silentReplies);
+        EXPECT_EQ(silentData, c.data) << c.what;
+        EXPECT_EQ(silentReplies, "") << c.what;
     }
 }
 
@@ -91,7 +100,6 @@ TEST(Telnet, UnclosedSubnegotiationGivesTheKeysBack) {
     };
     for (const Case& c : cases) {
         TelnetState state;
-        telnetOpening(state);
         std::string data, replies;
         // Fed in two pieces, so the count carries across reads.
         const size_t half = c.raw.size() / 2;
@@ -104,7 +112,6 @@ TEST(Telnet, UnclosedSubnegotiationGivesTheKeysBack) {
 
 TEST(Telnet, StateCarriesAcrossPieces) {
     TelnetState state;
-    telnetOpening(state);
     const std::string raw = "a\r" + kIac + "\xfa\x18\x01" + kIac + "\xf0\nb" + kIac + kIac + "c";
     std::string data, replies;
     for (char c : raw) telnetReceive(state, std::string_view(&c, 1), data, replies);
@@ -174,7 +181,7 @@ TEST(SocketKind, OnlyAConnectedStreamSocketIsALine) {
     const int unconnected = socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_TRUE(descriptorIsSocket(pair[0]));
     for (int fd : {pipeEnds[0], datagram, unconnected, 999, -1}) EXPECT_FALSE(descriptorIsSocket(fd)) << fd;
-    EXPECT_FALSE(lineOpenSocket(pipeEnds[0], true));
+    EXPECT_FALSE(lineOpenSocket(pipeEnds[0], SocketTelnet::Callers));
     EXPECT_FALSE(lineIsOpen());
     for (int fd : {pair[0], pair[1], pipeEnds[0], pipeEnds[1], datagram, unconnected}) close(fd);
 }
@@ -198,20 +205,73 @@ protected:
     int pair_[2] = {-1, -1};
 };
 
-TEST_F(SocketLineTest, TelnetCallerGetsExactlyTheKeysThrough) {
-    ASSERT_TRUE(lineOpenSocket(door(), true));
-    EXPECT_EQ(readFor(caller(), 1000, kOpening.size()), kOpening);
-    callerSends("1" + kDo + '\1' + "2\xff\xfa\x18\0ansi\xff\xf0"s + kWill + '\x22' + "3\xff\xff\r\0q\r\n"s);
-    EXPECT_EQ(takeAll(2000), "123\xff\rq\r");
-    EXPECT_EQ(readFor(caller(), 500), kDont + '\x22');  // only the refusal: DO ECHO answered our WILL
+TEST_F(SocketLineTest, TelnetIsTakenOutWhereItMayArriveAndAnsweredOnlyOnTheCallersOwn) {
+    struct Case {
+        SocketTelnet telnet;
+        const char* what;
+        std::string replies, sent;
+    };
+    const Case cases[] = {
+        {SocketTelnet::Callers, "the caller's own telnet", kWont + '\1' + kDont + '\x22',
+         "box \xcd\xff\xff end"},
+        {SocketTelnet::Input, "telnet only in the input", "", "box \xcd\xff end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(lineOpenSocket(door(), c.telnet));
+        callerSends("1" + kDo + '\1' + "2\xff\xfa\x18\0ansi\xff\xf0"s + kWill + '\x22' + "3\xff\xff\r\0q\r\n"s);
+        EXPECT_EQ(takeAll(2000), "123\xff\rq\r");
+        // Nothing asked first: the session's options are the BBS's.
+        EXPECT_EQ(readFor(caller(), 500), c.replies);
+        lineSend("box \xcd\xff end");
+        EXPECT_EQ(readFor(caller(), 1000, c.sent.size()), c.sent);
+        EXPECT_FALSE(lineCarrierLost());
+        lineClose();
+    }
+}
 
-    lineSend("box \xcd\xff end");
-    EXPECT_EQ(readFor(caller(), 1000, 11), "box \xcd\xff\xff end");
-    EXPECT_FALSE(lineCarrierLost());
+// Nagle's algorithm would hold the second of two pieces for the caller's delayed
+// acknowledgement; an inherited socket gets its own setting back.
+TEST(SocketLineNoDelay, SetWhileTheLineIsOpenAndPutBackOnTheBbsSocket) {
+    int port = 0;
+    const int listener = testing::loopbackListener(port);
+    ASSERT_GE(listener, 0);
+    auto noDelay = [](int fd) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+        return value != 0;
+    };
+    std::string error;
+    ASSERT_TRUE(lineConnect("", port, SocketTelnet::Raw, error)) << error;
+    const int bbsEnd = accept(listener, nullptr, nullptr);
+    ASSERT_GE(bbsEnd, 0);
+    lineClose();
+    close(bbsEnd);
+
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int inherited = accept(listener, nullptr, nullptr);
+    ASSERT_GE(inherited, 0);
+    ASSERT_FALSE(noDelay(inherited));
+    ASSERT_TRUE(lineOpenSocket(inherited, SocketTelnet::Raw));
+    EXPECT_TRUE(noDelay(inherited));
+    lineSend("title");
+    EXPECT_EQ(readFor(caller, 1000, 5), "title");
+    lineClose();
+    EXPECT_FALSE(noDelay(inherited));
+    EXPECT_EQ(fcntl(inherited, F_GETFD), FD_CLOEXEC);  // still open: the BBS's
+    close(inherited);
+    close(caller);
+    close(listener);
 }
 
 TEST_F(SocketLineTest, RawLineCarriesEveryByteUnchangedAndNoticesTheEnd) {
-    ASSERT_TRUE(lineOpenSocket(door(), false));
+    ASSERT_TRUE(lineOpenSocket(door(), SocketTelnet::Raw));
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     lineSend(all);
@@ -234,7 +294,7 @@ TEST_F(SocketLineTest, CallerWhoTakesNothingIsGoneAfterThePatience) {
     // copying of a long text (slow on a loaded machine under the sanitizers).
     const int buffer = 16 << 10;
     ASSERT_EQ(setsockopt(door(), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer), 0);
-    ASSERT_TRUE(lineOpenSocket(door(), true));
+    ASSERT_TRUE(lineOpenSocket(door(), SocketTelnet::Callers));
     const int patience = lineSendPatienceMs();
     lineSetSendPatience(1);
     const double start = testing::monotonicSeconds();
@@ -251,7 +311,7 @@ TEST(SocketLineReset, ResetAndWriteErrorAreCarrierLoss) {
     const int listener = testing::loopbackListener(port);
     ASSERT_GE(listener, 0);
     std::string error;
-    ASSERT_TRUE(lineConnect("", port, error)) << error;
+    ASSERT_TRUE(lineConnect("", port, SocketTelnet::Raw, error)) << error;
     const int bbs = accept(listener, nullptr, nullptr);
     ASSERT_GE(bbs, 0);
     lineSend("hello");
@@ -264,9 +324,9 @@ TEST(SocketLineReset, ResetAndWriteErrorAreCarrierLoss) {
     EXPECT_TRUE(lineCarrierLost());
     lineClose();
 
-    EXPECT_FALSE(lineConnect("", port == 1 ? 2 : 1, error));
+    EXPECT_FALSE(lineConnect("", port == 1 ? 2 : 1, SocketTelnet::Raw, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(lineConnect("", 70000, error));
+    EXPECT_FALSE(lineConnect("", 70000, SocketTelnet::Raw, error));
     close(listener);
 }
 

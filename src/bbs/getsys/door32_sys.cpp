@@ -2,16 +2,23 @@
 // Read only: BBSes do not read it back.
 #include "bbs/getsys/getsys.h"
 #include "state/caller_info.h"
+#include "text/text_case.h"
+#include "text/text_trim.h"
 
 namespace kestron {
 
 namespace {
 
-// One BBS writes the time left in seconds. More than a day's minutes cannot be
-// minutes left for one call, so such a value is taken as seconds.
+// Some BBSes write the time left in seconds. WWIV always does (60 times the
+// minutes); for the others more than a day's minutes cannot be minutes left for
+// one call, so such a value is taken as seconds.
 constexpr int64_t kMinutesPerDay = 1440;
 
 }  // namespace
+
+bool door32BbsIs(const std::string& line4, std::string_view software) {
+    return upperCase(trimBlanks(line4)).starts_with(upperCase(software));
+}
 
 void readDoor32Sys() {
     CallerInfo& c = callerInfo;
@@ -33,7 +40,7 @@ void readDoor32Sys() {
     c.aliasName = text(7);
     c.securityLevel = number(8);
     int64_t left = number(9);
-    if (left > kMinutesPerDay) left /= 60;
+    if (left > kMinutesPerDay || door32BbsIs(c.dropBbsName, "WWIV")) left /= 60;
     c.minutesLeft = toInt(left);
     c.emulation = toInt(number(10));
     c.colorAllowed = c.emulation >= 1;  // ANSI, Avatar, RIP and Max Graphics all draw colour

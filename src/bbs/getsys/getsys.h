@@ -57,6 +57,9 @@ void readTriBbsSys();
 void readPcboardSys();
 void readUsersSys();
 void readDoor32Sys();
+// DOOR32.SYS line 4 names the BBS's software and version (some BBSes write their
+// board's name there): true when it starts with software, in any case.
+bool door32BbsIs(const std::string& line4, std::string_view software);
 
 bool endsWith(std::string_view text, std::string_view tail);
 
