@@ -29,7 +29,7 @@ const std::vector<SubCommand>& subCommands() {
 std::string usageText() {
     std::string text =
         "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%]   play the door for the caller of a BBS\n"
-        "                     [--connect [HOST:]PORT] [--utf8 | --cp437]\n"
+        "                     [--connect [HOST:]PORT] [--utf8 | --cp437] [--telnet | --raw]\n"
         "       kestron CONFIG-FILE LOCAL                 play at this terminal, as the sysop\n";
     if (!subCommands().empty()) text += "       kestron COMMAND [ARGUMENTS]\n";
     text +=
@@ -42,6 +42,8 @@ std::string usageText() {
         "  --connect [HOST:]PORT  the caller is on a TCP port the BBS listens on (loopback\n"
         "               unless HOST is given); a DOOR32.SYS socket needs no switch\n"
         "  --utf8, --cp437  the caller's character set (otherwise asked of the terminal)\n"
+        "  --telnet, --raw  a socket line is the caller's own telnet connection, or raw bytes\n"
+        "               (otherwise DOOR32.SYS line 4, the BBS, says)\n"
         "  LOCAL        no drop file: the sysop plays at this terminal\n";
     if (!subCommands().empty()) {
         text += "\nCommands:\n";
