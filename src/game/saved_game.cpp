@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bbs/error_handler.h"
 #include "game/random.h"
 #include "game/rules.h"
 #include "game/saved_game_index.h"
@@ -13,12 +12,14 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "platform/system_log.h"
 #include "state/ending.h"
 #include "state/game_state.h"
 #include "terminal/display.h"
 #include "terminal/timekeeping.h"
 #include "text/clock_text.h"
 #include "text/number_text.h"
+#include "text/printable_name.h"
 #include "text/text_case.h"
 #include "text/text_lines.h"
 #include "text/text_trim.h"
@@ -84,6 +85,22 @@ std::string readSaveFile(const std::string& path) {
     const platform::FileHold file(platform::fileOpen(path, platform::OpenMode::Read, kLocationLoad));
     const int64_t length = platform::fileLength(file);
     return length <= kLongestSaveFile ? platform::fileReadAt(file, 0, length, kLocationLoad) : std::string();
+}
+
+bool ownedByCaller(const SaveIndexEntry& entry) {
+    if (!entry.usable) return false;
+    std::string owner = entry.owner;
+    owner.resize(std::max<size_t>(owner.size(), 30), ' ');
+    return owner == visitState.playerKey;
+}
+
+// Reads the named save file into game; what is wrong with it otherwise ("" when
+// it loaded).
+std::string loadSaveFile(const std::string& fileName, GameState& game) {
+    const std::string path = platform::fileResolveCase(fileName);
+    if (!platform::fileExists(path)) return "the save file is missing";
+    if (!decodeSaveFile(readSaveFile(path), game)) return "the save file holds no game";
+    return "";
 }
 
 }  // namespace
@@ -186,6 +203,13 @@ void storeSavedGame(const std::string& owner, const std::string& date, const std
 
 void saveGame() {
     clearPromptArea();
+    // An owner no index line could give back (a blank name) gets no save that
+    // would stay in the directory for ever.
+    if (!ownerCanBeSaved(visitState.playerKey)) {
+        putAt(kUnsavableText, 1, 7, 21, 14);
+        pauseSeconds(2);
+        throw EndVisitRequest{};
+    }
     putAt(" GAME SAVE IN PROGRESS !! ", 1, 7, 21, 14, 1);
     pauseSeconds(1);
     storeSavedGame(visitState.playerKey, todaySixDigits(), "");
@@ -200,25 +224,22 @@ void findSavedGame() {
         platform::LockFileHold lock = takeSaveIndexLock();
         std::vector<SaveIndexEntry> entries = readSaveIndex();
         SaveIndexEntry* taken = nullptr;
+        std::string path;
+        // A dead entry (its file missing or no game) stays as read, and the caller's
+        // next entry is tried: a later save is never hidden behind it.
         for (auto& entry : entries) {
-            if (!entry.usable) continue;
-            std::string owner = entry.owner;
-            owner.resize(std::max<size_t>(owner.size(), 30), ' ');
-            if (owner == visitState.playerKey) {
+            if (!ownedByCaller(entry)) continue;
+            const std::string problem = loadSaveFile(entry.fileName, loaded);
+            if (problem.empty()) {
                 taken = &entry;
+                path = platform::fileResolveCase(entry.fileName);
                 break;
             }
+            platform::logEvent(platform::LogLevel::Warning,
+                               "saved game " + entry.fileName + " of " + printableName(trimRight(entry.owner)) +
+                                   " in " + kSaveIndexName + ": " + problem + "; the entry is kept");
         }
         if (taken == nullptr) return;
-        const std::string path = platform::fileResolveCase(taken->fileName);
-        // A missing save file: nothing to load, and the entry stays.
-        if (!platform::fileExists(path)) return;
-        if (!decodeSaveFile(readSaveFile(path), loaded)) {
-            // Passed over: the caller plays a new game; the file and its entry stay
-            // for the sysop to look at.
-            appendErrorLog(errorLogLine(kTypeMismatch, kLocationLoad, false));
-            return;
-        }
         taken->removed = true;
         loadedEntry = *taken;
         loadedEntry.removed = false;
@@ -232,6 +253,17 @@ void findSavedGame() {
     gameState.fromSave = true;
     visitState.loadedGame = true;
     pauseSeconds(2);
+}
+
+std::vector<DeadSave> deadSavedGames() {
+    std::vector<DeadSave> dead;
+    GameState ignored;
+    for (const SaveIndexEntry& entry : readSaveIndex()) {
+        if (!entry.usable) continue;
+        const std::string problem = loadSaveFile(entry.fileName, ignored);
+        if (!problem.empty()) dead.push_back({trimRight(entry.owner), entry.fileName, problem});
+    }
+    return dead;
 }
 
 void keepLoadedGame() {

@@ -15,11 +15,27 @@ constexpr int kLocationIndexLock = 1602;
 constexpr size_t kOwnerWidth = 30;
 const std::string kLineEnd = "\r\n";
 
-// An owner holding a comma, or starting with a quote, is written in quotes, so it
-// reads back as one item and whole.
-std::string itemText(const std::string& item) {
+// The plain form of an owner: in quotes when it holds a comma or starts with a
+// quote, as written.
+std::string plainItem(const std::string& item) {
     const bool quoted = item.find(',') != std::string::npos || item.starts_with('"');
     return quoted ? "\"" + item + "\"" : item;
+}
+
+// The form for an owner the plain form cannot carry (a quote followed by blanks
+// and a comma, a leading blank): in quotes with each quote doubled, the closing
+// quote followed by one blank. No line of the plain form starts with a quote and
+// has a blank before the comma that ends its owner, so the two never meet; a
+// reader of the plain form finds more than three items in it and passes it over.
+std::string doubledItem(const std::string& item) {
+    std::string text = "\"";
+    for (char c : item) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + "\" ";
+}
+
+std::string padded(std::string owner) {
+    if (owner.size() < kOwnerWidth) owner.resize(kOwnerWidth, ' ');
+    return owner;
 }
 
 // A quoted item ends at a quote followed by blanks and a comma, or by the line's
@@ -74,10 +90,9 @@ bool safeSaveFileName(const std::string& name) {
     return upperCase(name.substr(name.size() - 4)) == ".SAV";
 }
 
-SaveIndexEntry parseIndexLine(const std::string& line) {
+SaveIndexEntry entryOf(const std::string& line, const std::vector<std::string>& items) {
     SaveIndexEntry entry;
     entry.line = line;
-    const auto items = splitIndexItems(line);
     if (items.size() != 3) return entry;
     entry.owner = items[0];
     entry.fileName = items[1];
@@ -86,7 +101,50 @@ SaveIndexEntry parseIndexLine(const std::string& line) {
     return entry;
 }
 
+// The items of a line whose owner has the doubled form, or none. The owner ends
+// at the line's last comma but one: a save-file name and a date hold no comma.
+std::vector<std::string> doubledItems(const std::string& line) {
+    const size_t last = line.rfind(',');
+    if (last == std::string::npos || last == 0) return {};
+    const size_t second = line.rfind(',', last - 1);
+    if (second == std::string::npos) return {};
+    const std::string head = line.substr(0, second);
+    if (head.size() < 3 || head[0] != '"' || !head.ends_with("\" ")) return {};
+    const std::string body = head.substr(1, head.size() - 3);
+    std::string owner;
+    for (size_t k = 0; k < body.size(); ++k) {
+        if (body[k] == '"') {
+            if (k + 1 == body.size() || body[k + 1] != '"') return {};
+            ++k;
+        }
+        owner += body[k];
+    }
+    if (trimBlanks(owner).empty()) return {};
+    return {owner, trimBlanks(line.substr(second + 1, last - second - 1)), trimBlanks(line.substr(last + 1))};
+}
+
+// A line the plain reading takes is read exactly as it always was; only a line it
+// passes over may be of the doubled form.
+SaveIndexEntry parseIndexLine(const std::string& line) {
+    SaveIndexEntry entry = entryOf(line, splitIndexItems(line));
+    if (entry.usable) return entry;
+    SaveIndexEntry doubled = entryOf(line, doubledItems(line));
+    return doubled.usable ? doubled : entry;
+}
+
 }  // namespace
+
+std::string ownerItem(const std::string& owner) {
+    const std::string plain = plainItem(owner);
+    const SaveIndexEntry back = parseIndexLine(plain + ",A.SAV,0");
+    return back.usable && padded(back.owner) == padded(owner) ? plain : doubledItem(owner);
+}
+
+bool ownerCanBeSaved(const std::string& owner) {
+    if (trimBlanks(owner).empty() || owner.size() > kOwnerWidth) return false;
+    const SaveIndexEntry back = parseIndexLine(ownerItem(owner) + ",A.SAV,0");
+    return back.usable && padded(back.owner) == padded(owner);
+}
 
 std::vector<SaveIndexEntry> readSaveIndex() {
     std::vector<SaveIndexEntry> entries;
@@ -102,7 +160,7 @@ void writeSaveIndex(const std::vector<SaveIndexEntry>& entries) {
     for (const SaveIndexEntry& entry : entries) {
         if (entry.removed) continue;
         if (entry.usable)
-            bytes += itemText(entry.owner) + "," + entry.fileName + "," + entry.date + kLineEnd;
+            bytes += ownerItem(entry.owner) + "," + entry.fileName + "," + entry.date + kLineEnd;
         else
             bytes += entry.line + kLineEnd;
     }

@@ -24,6 +24,13 @@ struct SaveIndexEntry {
 // item dropped, an item in double quotes may hold commas (and quotes that are not
 // followed by a comma).
 std::vector<std::string> splitIndexItems(const std::string& line);
+// How an owner is written: in the plain form when it reads back as itself, else
+// in quotes with its quotes doubled (a form only lines the plain reading passes
+// over can have, so every line written before it reads as it always did).
+std::string ownerItem(const std::string& owner);
+// False for an owner no index line could give back (a blank name): its game is
+// never saved.
+bool ownerCanBeSaved(const std::string& owner);
 // Every line of the index; none when it does not exist.
 std::vector<SaveIndexEntry> readSaveIndex();
 // Rewrites the whole index at once: usable entries not removed are written from

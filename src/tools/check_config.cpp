@@ -10,12 +10,15 @@
 
 #include "bbs/getsys/getsys.h"
 #include "bbs/startup.h"
+#include "game/saved_game.h"
+#include "game/saved_game_index.h"
 #include "game/settings.h"
 #include "game/visit.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/blackout.h"
 #include "state/game_state.h"
+#include "text/printable_name.h"
 #include "text/text_case.h"
 #include "text/text_lines.h"
 #include "text/text_trim.h"
@@ -210,6 +213,25 @@ void checkGameLines(Report& r, const GameLines& g, size_t first, bool deductions
     entry(r, line(40), 40, "inter-BBS play", s.interBbsActive ? "on" : "off (capable only)");
 }
 
+// Saved games no caller gets back (the save file gone or damaged): the door passes
+// them over and keeps them, so they are the sysop's to remove.
+void listDeadSavedGames(std::ostream& out) {
+    if (!platform::fileExists(platform::fileResolveCase(kSaveIndexName))) return;
+    std::vector<DeadSave> dead;
+    try {
+        dead = deadSavedGames();
+    } catch (const RunTimeError& failure) {
+        out << "\n" << kSaveIndexName << " in this directory cannot be read (error " << failure.errorNumber << ").\n";
+        return;
+    }
+    if (dead.empty()) return;
+    out << "\n" << kSaveIndexName << " in this directory names " << dead.size()
+        << (dead.size() == 1 ? " saved game" : " saved games")
+        << " no caller gets back (the door passes over and keeps such lines; remove them by hand):\n";
+    for (const DeadSave& save : dead)
+        out << "  " << quoted(printableName(save.owner)) << " " << save.fileName << ": " << save.problem << "\n";
+}
+
 }  // namespace
 
 int runCheckConfigCommand(const std::vector<std::string>& arguments) {
@@ -261,6 +283,7 @@ int checkConfiguration(const std::string& path, std::ostream& out) {
     checkGameLines(r, game, bbsLines + 1, deductionsValid, settings);
     if (lines.size() > needed)
         out << "\nLines " << needed + 1 << " to " << lines.size() << " are not read by the door.\n";
+    listDeadSavedGames(out);
 
     if (r.stops.empty()) {
         out << "\nThe door would start.\n";

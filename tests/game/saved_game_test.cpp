@@ -291,11 +291,15 @@ TEST_F(SavedGameTest, GarbageInTheIndexIsNeverOpenedAndKeptAsRead) {
 TEST_F(SavedGameTest, UnreadableSaveFileStartsANewGameAndIsLogged) {
     writeFile("KESTRON.INX", "JOHN DOE,JOHN@300.SAV,261201\r\n");
     writeFile("JOHN@300.SAV", "---\r\n");
+    ::testing::internal::CaptureStderr();
     findSavedGame();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(visitState.loadedGame);
     EXPECT_EQ(readFile("KESTRON.INX"), "JOHN DOE,JOHN@300.SAV,261201\r\n");
     EXPECT_EQ(readFile("JOHN@300.SAV"), "---\r\n");
-    EXPECT_NE(readFile("QUORVN.ERR").find("ERROR #  13  in Line 1604"), std::string::npos);
+    EXPECT_NE(log.find("saved game JOHN@300.SAV of JOHN DOE in KESTRON.INX: the save file holds no game"),
+              std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists("QUORVN.ERR")) << "no failure of the door";
 
     // A board followed by 70,000 blank lines is no save file either: never read whole.
     writeFile("JOHN@300.SAV", encodeSaveFile(gameState) + std::string(70000, '\n'));
@@ -303,13 +307,81 @@ TEST_F(SavedGameTest, UnreadableSaveFileStartsANewGameAndIsLogged) {
     EXPECT_FALSE(visitState.loadedGame);
     EXPECT_TRUE(std::filesystem::exists("JOHN@300.SAV"));
 
-    // A missing save file: the entry stays, nothing is logged.
-    std::filesystem::remove("QUORVN.ERR");
+    // A missing save file: the entry stays, and the log says so.
     std::filesystem::remove("JOHN@300.SAV");
+    ::testing::internal::CaptureStderr();
     findSavedGame();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("JOHN@300.SAV of JOHN DOE in KESTRON.INX: the save file is missing"),
+              std::string::npos);
     EXPECT_FALSE(visitState.loadedGame);
     EXPECT_EQ(readFile("KESTRON.INX"), "JOHN DOE,JOHN@300.SAV,261201\r\n");
-    EXPECT_FALSE(std::filesystem::exists("QUORVN.ERR"));
+}
+
+// A dead entry (its file gone or damaged) ahead of a good one hides nothing: the
+// good save loads, the dead entries stay as read and are listed for the sysop.
+TEST_F(SavedGameTest, DeadEntriesAheadOfAGoodSaveAreKeptAndPassedOver) {
+    advance(7);
+    const GameState saved = gameState;
+    const std::string dead = "JOHN DOE,JOHN@300.SAV,261201\r\nJOHN DOE,JOHN@301.SAV,261202\r\n";
+    writeFile("KESTRON.INX", dead + "JOHN DOE,JOHN@302.SAV,261203\r\n");
+    writeFile("JOHN@301.SAV", "---\r\n");
+    writeFile("JOHN@302.SAV", encodeSaveFile(saved));
+    const auto listed = deadSavedGames();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].owner + " " + listed[0].fileName + ": " + listed[0].problem,
+              "JOHN DOE JOHN@300.SAV: the save file is missing");
+    EXPECT_EQ(listed[1].fileName + ": " + listed[1].problem, "JOHN@301.SAV: the save file holds no game");
+
+    gameState = GameState{};
+    ::testing::internal::CaptureStderr();
+    findSavedGame();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(visitState.loadedGame);
+    EXPECT_EQ(gameState.cells, saved.cells);
+    EXPECT_EQ(readFile("KESTRON.INX"), dead);
+    EXPECT_FALSE(std::filesystem::exists("JOHN@302.SAV"));
+    EXPECT_NE(log.find("JOHN@300.SAV"), std::string::npos) << log;
+    EXPECT_NE(log.find("JOHN@301.SAV"), std::string::npos) << log;
+}
+
+// Every name that can save finds its save again; a name none could (a blank one)
+// is told so and nothing is written.
+TEST_F(SavedGameTest, EveryNameThatSavesLoadsAndABlankNameSavesNothing) {
+    for (const std::string name : {"A\", B", "A\"  , B\"\"", " LEADING BLANK", "\"Q\", R"}) {
+        SCOPED_TRACE(name);
+        callerAs(name);
+        newGame();
+        advance(5);
+        const GameState saved = gameState;
+        saveAndExpectEnd();
+        gameState = GameState{};
+        visitState.loadedGame = false;
+        findSavedGame();
+        EXPECT_TRUE(visitState.loadedGame);
+        EXPECT_EQ(gameState.cells, saved.cells);
+        EXPECT_TRUE(indexLines().empty());
+    }
+    // The quoted form with doubled quotes is one no reader before it takes as an
+    // entry, and a line of the old form that no reading could take stays so.
+    const std::string doubled = ownerItem(makePlayerKey("A\", B")) + ",A@@@@220.SAV,261201";
+    EXPECT_EQ(doubled, "\"A\"\", B                         \" ,A@@@@220.SAV,261201");
+    EXPECT_NE(splitIndexItems(doubled).size(), 3u);
+    writeFile("KESTRON.INX", "\"A\"\", B\",A@@@@220.SAV,261201\r\n");
+    EXPECT_FALSE(readSaveIndex().at(0).usable);
+
+    std::filesystem::remove("KESTRON.INX");
+    for (const std::string blank : {"", "   "}) {
+        callerAs(blank);
+        newGame();
+        advance(5);
+        line->sent.clear();
+        saveAndExpectEnd();
+        EXPECT_FALSE(std::filesystem::exists("KESTRON.INX"));
+        EXPECT_NE(line->sent.find(kUnsavableText), std::string::npos);
+        EXPECT_EQ(line->sent.find("GAME SAVE IN PROGRESS"), std::string::npos);
+    }
+    for (const auto& file : std::filesystem::directory_iterator("."))
+        EXPECT_NE(file.path().extension(), ".SAV") << file.path();
 }
 
 TEST_F(SavedGameTest, NodesSavingAtOnceLoseNoEntry) {

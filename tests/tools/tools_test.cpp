@@ -119,6 +119,24 @@ TEST_F(ToolsTest, CheckConfigNamesTheDefaultsAndWhy) {
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
 }
 
+// Index entries no caller gets back are listed; the verdict does not change.
+TEST_F(ToolsTest, CheckConfigListsDeadSavedGames) {
+    write("DOOR.SYS", "COM1:\r\n");
+    write("KESTRON.INX", "JOHN DOE,JOHN@300.SAV,261201\r\nANN,ANN@@301.SAV,261202\r\nBOB,BOB@@302.SAV,261203\r\n");
+    write("ANN@@301.SAV", "---\r\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);  // the door's directory, as the README says to run it
+    std::string out;
+    const int status = check(configLines(path("DOOR.SYS")), &out);
+    fs::current_path(previous);
+    EXPECT_EQ(status, kWouldStart) << out;
+    EXPECT_NE(out.find("KESTRON.INX in this directory names 3 saved games no caller gets back"), std::string::npos)
+        << out;
+    for (const char* says : {"  \"JOHN DOE\" JOHN@300.SAV: the save file is missing\n",
+                             "  \"ANN\" ANN@@301.SAV: the save file holds no game\n", "BOB@@302.SAV"})
+        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+}
+
 TEST_F(ToolsTest, CheckConfigOfAFileThatCannotBeRead) {
     std::ostringstream out;
     EXPECT_EQ(checkConfiguration(path("NOPE.CFG"), out), kUnreadable);
