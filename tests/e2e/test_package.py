@@ -1,0 +1,166 @@
+"""The Debian package, as a sysop gets it: built from a clean clone with the
+README's command, checked with dpkg-deb and lintian, installed on this machine,
+used by its installed path, and removed again leaving the door directory alone.
+
+Installing needs root; the machine is put back as it was (the package removed)
+whatever happens. A machine that already has a kestron package is left alone."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import board
+from harness import DOOR_SYS, Door, DoorCase, write_lines
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
+INSTALLED = "/usr/bin/kestron"
+TOOLS = ("git", "cmake", "cpack", "dpkg-deb", "dpkg-shlibdeps", "file", "lintian")
+
+
+def run(command, **options):
+    options.setdefault("check", True)
+    return subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          **options)
+
+
+def package_installed():
+    status = run(["dpkg-query", "-W", "-f=${Status}", "kestron"], check=False).stdout
+    return "install ok installed" in status or "unpacked" in status or "half" in status
+
+
+class PackageTest(DoorCase, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [tool for tool in TOOLS if not shutil.which(tool)]
+        if missing:
+            raise unittest.SkipTest("not installed: %s (install-deps.sh --tests)" % " ".join(missing))
+        if run(["git", "-C", TOP, "rev-parse", "--git-dir"], check=False).returncode != 0:
+            raise unittest.SkipTest("the source tree is no git checkout to clone")
+        cls.work = tempfile.mkdtemp(prefix="kestron-package-")
+        source, build = os.path.join(cls.work, "source"), os.path.join(cls.work, "build")
+        run(["git", "clone", "-q", TOP, source])
+        # The README's commands, in a Release build without the tests.
+        run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+             "-DKESTRON_TESTS=OFF"])
+        cls.targets = run(["cmake", "--build", build, "--target", "help"]).stdout
+        run(["cmake", "--build", build, "-j4"])
+        run(["cpack", "-G", "DEB"], cwd=build)
+        cls.debs = [os.path.join(build, name) for name in os.listdir(build) if name.endswith(".deb")]
+        cls.version = run([os.path.join(build, "kestron"), "--version"]).stdout.split()[-1]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def deb(self):
+        self.assertEqual(len(self.debs), 1, self.debs)
+        return self.debs[0]
+
+    def test_release_build_without_tests_has_no_benchmarks(self):
+        self.assertIn("kestron", self.targets)
+        self.assertNotIn("bench_", self.targets)
+
+    def test_package_contents_and_lintian(self):
+        arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+        self.assertEqual(os.path.basename(self.deb()), "kestron_%s_%s.deb" % (self.version, arch))
+        info = run(["dpkg-deb", "-I", self.deb()]).stdout
+        fields = dict(re.findall(r"^ (\w[\w-]*): (.*)$", info, re.M))
+        self.assertEqual(fields["Package"], "kestron")
+        self.assertEqual(fields["Version"], self.version)
+        # The libraries come from dpkg-shlibdeps, with their versions; the font by hand.
+        for library in ("libc6 (>=", "libstdc++6 (>=", "libvterm0 (>=", "libtinfo6 (>=",
+                        "zlib1g (>="):
+            self.assertIn(library, fields["Depends"])
+        self.assertIn("console-setup-linux", fields["Recommends"])
+
+        listing = run(["dpkg-deb", "-c", self.deb()]).stdout
+        files = {line.split()[-1] for line in listing.splitlines()}
+        for path in ("./usr/bin/kestron", "./usr/share/man/man1/kestron.1.gz",
+                     "./usr/share/kestron/KESTRON.CFG", "./usr/share/kestron/KESTRON.CFG.md",
+                     "./usr/share/kestron/KESTRON.INS", "./usr/share/doc/kestron/README.md",
+                     "./usr/share/doc/kestron/copyright", "./usr/share/doc/kestron/changelog.gz"):
+            self.assertIn(path, files)
+        for line in listing.splitlines():
+            self.assertIn(" root/root ", line)
+        copyright = run(["dpkg-deb", "--fsys-tarfile", self.deb()]).stdout
+        self.assertIn("Copyright: 2026 the Kestron Dice authors", copyright)
+        self.assertIn("License: Expat", copyright)
+
+        checked = run(["lintian", "--no-tag-display-limit", self.deb()], check=False)
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_installed_package_runs_and_goes_without_touching_the_door(self):
+        if os.geteuid() != 0:
+            self.skipTest("installing the package needs root")
+        if package_installed() or os.path.exists(INSTALLED):
+            self.skipTest("this machine already has a kestron package or %s: left alone" % INSTALLED)
+        self.addCleanup(self.remove_package)
+        # Container images often keep dpkg from unpacking manual pages and docs.
+        run(["dpkg", "--path-include=/usr/share/man/man1/kestron.1.gz",
+             "--path-include=/usr/share/doc/kestron/*", "-i", self.deb()])
+        self.assertEqual(run([INSTALLED, "--version"]).stdout.split()[-1], self.version)
+        self.assertEqual(run(["man", "-w", "kestron"]).stdout.strip(),
+                         "/usr/share/man/man1/kestron.1.gz")
+
+        door_dir = self.path("door")
+        os.mkdir(door_dir)
+        config = os.path.join(door_dir, "node1.cfg")
+        with open("/usr/share/kestron/KESTRON.CFG", "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[0] = os.path.join(door_dir, "DOOR.SYS").encode()
+        with open(config, "wb") as f:
+            f.write(b"\r\n".join(lines))
+        shutil.copy("/usr/share/kestron/KESTRON.INS", door_dir)
+        write_lines(os.path.join(door_dir, "DOOR.SYS"), DOOR_SYS)
+        checked = run([INSTALLED, "--check-config", config], cwd=door_dir, check=False)
+        self.assertEqual(checked.returncode, 0, checked.stdout)
+
+        self.play_one_visit(door_dir, config)
+        before = self.snapshot(door_dir)
+        self.assertIn("KESTRON.USR", before)
+
+        run(["dpkg", "-r", "kestron"])
+        self.assertFalse(os.path.exists(INSTALLED))
+        self.assertFalse(os.path.exists("/usr/share/kestron"))
+        self.assertFalse(package_installed())
+        self.assertEqual(self.snapshot(door_dir), before)
+
+    def play_one_visit(self, door_dir, config):
+        # The door keeps its files in the directory it runs in, as the BBS sets it.
+        door = Door(door_dir, [config, "/FD"], binary=INSTALLED, faketime="@2026-12-21 10:00:00",
+                    stderr_path=self.path("door-stderr"))
+        self.doors.append(door)
+        door.wait_for(" Want Instructions? ", row=22)
+        door.answer("n")
+        door.wait_for(board.at_prompt, timeout=15)
+        board.play_move(door, board.Game())
+        door.answer("q")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.answer("\r")
+        door.wait_for("Thank you for using KESTRON")
+        self.assertEqual(door.wait_exit(), 0)
+
+    @staticmethod
+    def snapshot(directory):
+        files = {}
+        for folder, _, names in os.walk(directory):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, directory)] = (os.stat(path).st_mode, f.read())
+        return files
+
+    @staticmethod
+    def remove_package():
+        if package_installed():
+            subprocess.run(["dpkg", "--purge", "kestron"], capture_output=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
