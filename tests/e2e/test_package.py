@@ -5,10 +5,12 @@ used by its installed path, and removed again leaving the door directory alone.
 Installing needs root; the machine is put back as it was (the package removed)
 whatever happens. A machine that already has a kestron package is left alone."""
 
+import io
 import os
 import re
 import shutil
 import subprocess
+import tarfile
 import tempfile
 import unittest
 
@@ -86,7 +88,10 @@ class PackageTest(DoorCase, unittest.TestCase):
             self.assertIn(path, files)
         for line in listing.splitlines():
             self.assertIn(" root/root ", line)
-        copyright = run(["dpkg-deb", "--fsys-tarfile", self.deb()]).stdout
+        tree = subprocess.run(["dpkg-deb", "--fsys-tarfile", self.deb()], capture_output=True,
+                              check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(tree)) as tar:
+            copyright = tar.extractfile("./usr/share/doc/kestron/copyright").read().decode()
         self.assertIn("Copyright: 2026 the Kestron Dice authors", copyright)
         self.assertIn("License: Expat", copyright)
 
