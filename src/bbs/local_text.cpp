@@ -36,7 +36,7 @@ void localText(const std::string& text) {
 }
 
 void localErrorBanner() {
-    drawBigText("ERROR!", "#", 8, 20, 207);
+    drawBigText("ERROR!", "#", 8, 20, makeAttribute(31, 4));  // blinking bright white on red
 }
 
 // These waits come before the line is open, while the exit runs, or while a

@@ -15,6 +15,7 @@
 #include "state/caller_info.h"
 #include "state/ending.h"
 #include "state/terminal_state.h"
+#include "terminal/slow_line.h"
 #include "terminal/sysop_console.h"
 #include "terminal/timekeeping.h"
 
@@ -294,6 +295,7 @@ void startUp(const std::vector<std::string>& arguments) {
     terminalState.lastKeySecond = secondsOfDay();
     terminalState.cursorRow = 1;
     terminalState.cursorColumn = 1;
+    forgetCallerScreen();  // nothing is known yet of what the caller's screen shows
 
     commandLine = joinArguments(takeLineSwitches(arguments));
     const std::string configurationPath = pathWordOf(commandLine);

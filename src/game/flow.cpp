@@ -101,6 +101,7 @@ void askAboutAnsi() {
 }
 
 void setUpDailyLimits() {
+    resetDailyLimitMarks();  // the visit's carry-over and retest are still to come
     updateTime();
     DailyLimits limits = dailyLimits(gameSettings, callerInfo.securityLevel, callerInfo.isSysop,
                                      callerInfo.minutesLeftNow);

@@ -29,14 +29,14 @@ void seedRandomForProcess() {
     const std::string fixed = platform::environmentValue("KESTRON_SEED");
     if (!fixed.empty()) {
         if (std::optional<uint32_t> seed = parseSeed(fixed)) {
-            generator.seed(*seed);
+            seedRandomWith(*seed);
             return;
         }
         platform::logEvent(platform::LogLevel::Warning,
                            "KESTRON_SEED='" + fixed.substr(0, 40) +
                                "' is no number from 0 to 4294967295; the dice are seeded at random");
     }
-    generator.seed(platform::systemRandomSeed());
+    seedRandomWith(platform::systemRandomSeed());
 }
 
 void seedRandomWith(uint32_t seed) { generator.seed(seed); }

@@ -133,7 +133,7 @@ bool validateGameSettings(const GameLines& lines, GameSettings& s) {
 }
 
 void applyGameConfiguration() {
-    if (!validateGameSettings(configuredLines, gameSettings)) reportInvalidDeductions();
+    if (!validateGameSettings(gameConfigurationLines(), gameSettings)) reportInvalidDeductions();
     // A caller whose line takes nothing (held by XOFF) has gone by the same rule as
     // one who types nothing.
     platform::lineSetSendPatience(gameSettings.keyboardTimeout);

@@ -331,8 +331,6 @@ bool consoleShareOpen(int node, std::string& problem) {
     return true;
 }
 
-void consoleShareClose() { closeShare(true); }
-
 bool consoleShareOpened() { return share.listenFd >= 0; }
 
 void consoleShareDescribe(const std::string& description) {

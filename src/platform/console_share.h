@@ -10,7 +10,6 @@ namespace kestron::platform {
 // user or root. A socket left by an ended process is replaced. False, with the
 // reason in problem, when the console cannot be offered (the door plays on).
 bool consoleShareOpen(int node, std::string& problem);
-void consoleShareClose();  // the socket is removed; watchers see the door end
 bool consoleShareOpened();
 
 // What `kestron watch` lists for the node: "name=value" lines.

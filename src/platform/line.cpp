@@ -58,7 +58,6 @@ void lineSetUtf8(bool utf8) {
     decodedByte = -1;
 }
 
-bool lineUtf8() { return utf8Line; }
 
 void lineClose() {
     installed.reset();

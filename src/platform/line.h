@@ -70,7 +70,6 @@ void lineFlushInput();
 // A UTF-8 caller: what the door sends in CP437 reaches the caller in UTF-8 and what
 // the caller types comes back as CP437. Off (CP437 both ways) until set.
 void lineSetUtf8(bool utf8);
-bool lineUtf8();
 
 // The carrier-loss notification: raised while sending or checking for data when
 // the carrier is found gone (and by SIGHUP/SIGTERM), only while enabled.

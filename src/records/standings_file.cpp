@@ -50,11 +50,6 @@ void put(std::string& raw, size_t at, std::string_view text, size_t width) {
     raw.replace(at + kept, width - kept, width - kept, ' ');
 }
 
-void writeRecord(int64_t record, const std::string& bytes) {
-    const platform::FileHold file(platform::fileOpen(path(), platform::OpenMode::ReadWrite, kLocationOpen));
-    platform::fileWriteAt(file, (record - 1) * int64_t{kRecord}, bytes, kLocationWrite);
-}
-
 }  // namespace
 
 StandingsHeader newStandingsHeader() {
@@ -207,16 +202,6 @@ bool createStandingsFile() {
     const bool empty = platform::fileLength(file) == 0;
     if (empty) platform::fileWriteAt(file, 0, encodeStandingsHeader(newStandingsHeader()), kLocationWrite);
     return empty;
-}
-
-void writeStandingsEntry(int64_t record, const StandingsEntry& entry) {
-    if (record < 2) throw RunTimeError(kBadRecordNumber, kLocationWrite, kStandingsFileName);
-    writeRecord(record, encodeStandingsEntry(entry));
-}
-
-int64_t appendStandingsEntry(const StandingsEntry& entry) {
-    StandingsEntryWriter writer;
-    return writer.append(encodeStandingsEntry(entry));
 }
 
 void rewriteStandingsFile(const StandingsContents& contents) {

@@ -59,9 +59,16 @@ std::string encodeStandingsHeader(const StandingsHeader& header);
 StandingsEntry decodeStandingsEntry(std::string_view bytes);
 std::string encodeStandingsEntry(const StandingsEntry& entry);
 
+// The league tool's interface: the whole file read, merged in memory and replaced.
+
 // The whole file. A missing file reads as a new header and no entries; a file
 // shorter than a header reads as that header zero-filled.
 StandingsContents readStandingsFile();
+// Replaces the whole file at once (a reader never sees half of it).
+void rewriteStandingsFile(const StandingsContents& contents);
+
+// The door's interface: the visit's update and the standings screen read the file
+// in batches and write only this board's entries, in place.
 
 // The file read in batches through one descriptor, for passes that look at a field
 // or two of each entry: visits every whole entry as its bytes, visit(k, bytes) with
@@ -101,7 +108,9 @@ public:
     StandingsEntryWriter& operator=(const StandingsEntryWriter&) = delete;
     // Writes entry record number `record` (2 and up), already encoded, or its head.
     void write(int64_t record, std::string_view encoded);
-    // appendStandingsEntry's write; returns the record number.
+    // Adds an entry, already encoded, after the last whole record (over a torn tail,
+    // never into the header: an empty file first gets a new header, a shorter one is
+    // zero-filled to one). Returns its record number.
     int64_t append(std::string_view encoded);
 
 private:
@@ -110,14 +119,6 @@ private:
 };
 // Creates the file with a new header when it does not exist. True when created.
 bool createStandingsFile();
-// Writes entry record number `record` (2 and up) in place.
-void writeStandingsEntry(int64_t record, const StandingsEntry& entry);
-// Adds an entry after the last whole record (over a torn tail, never into the
-// header: a file shorter than a header is first zero-filled to one). Returns its
-// record number.
-int64_t appendStandingsEntry(const StandingsEntry& entry);
-// Replaces the whole file at once (a reader never sees half of it).
-void rewriteStandingsFile(const StandingsContents& contents);
 
 // The standings lock, on a lock file of its own beside KESTRON.ISC, so it holds
 // across rewriteStandingsFile. Waits a few seconds for another holder, then throws.

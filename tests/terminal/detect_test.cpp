@@ -163,7 +163,6 @@ TEST_F(TerminalDetection, Utf8IsToldByHowFarTheCursorMoves) {
                                  std::to_string(c.column);
         EXPECT_TRUE(callerInfo.ansiActive) << what;
         EXPECT_EQ(callerInfo.characterSet, c.expected) << what;
-        EXPECT_EQ(platform::lineUtf8(), c.expected == CharacterSet::Utf8) << what;
         // Nothing left on the screen, the cursor where it was, no reply left as keys.
         for (const auto& [cell, shown] : screen.cells) EXPECT_EQ(shown, ' ') << what;
         EXPECT_EQ(screen.row(), 5) << what;
@@ -172,6 +171,10 @@ TEST_F(TerminalDetection, Utf8IsToldByHowFarTheCursorMoves) {
         if (c.chosen != CharacterSet::Unknown) {
             EXPECT_EQ(data->sent, bytes("ESC[6n")) << what;
         }
+        // The line now sends the door's CP437 in the caller's character set.
+        data->sent.clear();
+        platform::lineSend("\xC4");
+        EXPECT_EQ(data->sent, c.expected == CharacterSet::Utf8 ? "\xE2\x94\x80" : "\xC4") << what;
         platform::lineSetUtf8(false);
     }
 }
