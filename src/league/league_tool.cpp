@@ -41,6 +41,14 @@ std::string clockMonth() {
     return text;
 }
 
+// The clock as the log shows it: YYYY-MM-DD hh:mm.
+std::string clockDate() {
+    const auto now = platform::clockNow();
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", now.year, now.month, now.day, now.hour, now.minute);
+    return text;
+}
+
 // The clock as YYYYMMDDhhmmss: the least sequence number of an export, so that a
 // board whose KESTRON.LGS was lost still sends packets newer than those it sent before.
 int64_t clockSequence() {
@@ -187,8 +195,20 @@ bool takePacket(const LeagueConfig& config, const Candidate& candidate, Standing
     }
     const std::string what = name + " from " + candidate.from->bbsName;
     if (packet->kind == PacketKind::Table) {
-        logReport(what, mergeHubTable(standings, *packet, config.boardName));
-        state.month = std::max(state.month, packet->month);
+        const std::string clock = clockMonth();
+        const HubTableTake take = takeHubTable(standings, *packet, config.boardName, clock, state.month);
+        if (take.use == HubTableTake::Use::Ignored) {
+            note(LogLevel::Warning, "ignored " + what + ": its month " + packet->month +
+                                        " is closed on this board (which is in " + state.month + ", its clock " +
+                                        clockDate() + ")");
+        } else {
+            if (take.use == HubTableTake::Use::OtherBoardsOnly)
+                note(LogLevel::Warning, "clock difference: " + what + " is of the month " + packet->month +
+                                            ", this board's clock says " + clockDate() +
+                                            "; only the other boards' entries are taken, and this board's "
+                                            "month turns when its own clock does");
+            logReport(what, take.report);
+        }
     } else {
         logReport(what, mergeBoardPacket(standings, *packet, config.boardName, state.month));
     }

@@ -1,5 +1,6 @@
 #include "league/merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -140,12 +141,20 @@ MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& p
     return report;
 }
 
-MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName) {
+namespace {
+
+// The hub's table into the standings: every other board's entries replaced by the
+// table's; unless only those are taken, this board's entries of a month the table
+// has closed go (never those of this board's own clock month) and the header's
+// prior winner and month are taken.
+MergeReport mergeTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+                       const std::string& clockMonth, bool otherBoardsOnly) {
     MergeReport report;
     std::vector<StandingsEntry> merged;
     for (auto& entry : standings.entries) {
         if (!ownEntry(entry, boardName)) continue;
-        if (closedMonthEntry(entry, table.month)) {
+        if (!otherBoardsOnly && closedMonthEntry(entry, table.month) &&
+            entryMonth(entry) != clockMonth.substr(5, 2)) {
             report.closed++;
             continue;
         }
@@ -164,6 +173,7 @@ MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& tabl
         report.taken++;
     }
     standings.entries = std::move(merged);
+    if (otherBoardsOnly) return report;
 
     StandingsHeader header = table.header;
     blankControls(header.priorWinnerName);
@@ -174,6 +184,28 @@ MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& tabl
     standings.header.priorWinnerBbs = header.priorWinnerBbs;
     standings.header.priorWinnerScore = header.priorWinnerScore;
     return report;
+}
+
+}  // namespace
+
+MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+                          const std::string& clockMonth) {
+    return mergeTable(standings, table, boardName, clockMonth, false);
+}
+
+HubTableTake takeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+                          const std::string& clockMonth, std::string& boardMonth) {
+    HubTableTake take;
+    if (!boardMonth.empty() && table.month < boardMonth) {
+        take.use = HubTableTake::Use::Ignored;
+    } else if (table.month > clockMonth) {
+        take.use = HubTableTake::Use::OtherBoardsOnly;
+        take.report = mergeTable(standings, table, boardName, clockMonth, true);
+    } else {
+        take.report = mergeTable(standings, table, boardName, clockMonth, false);
+        boardMonth = std::max(boardMonth, table.month);
+    }
+    return take;
 }
 
 MergeReport turnMonth(StandingsContents& standings, const std::string& closedMonth, const std::string& newMonth) {

@@ -41,8 +41,25 @@ MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& p
 
 // The hub's table: every entry of another board is replaced by the table's, the
 // prior winner and month of the header are taken, and this board's own entries of
-// a month the table has closed are removed (the door adds fresh ones).
-MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName);
+// a month the table has closed are removed (the door adds fresh ones), except
+// those of the month of this board's own clock (YYYY-MM).
+MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+                          const std::string& clockMonth);
+
+// How a member takes the hub's table when the two clocks may differ by up to a
+// month. boardMonth is the league's month as this board has it ("" before any):
+// - a table of a month before it is ignored: that month is closed here;
+// - a table of a month this board's clock has not reached is a clock difference:
+//   only the other boards' entries are taken, this board's entries and the header
+//   stay, and the month does not turn;
+// - otherwise the whole table is taken and boardMonth becomes the table's month.
+struct HubTableTake {
+    enum class Use { Whole, OtherBoardsOnly, Ignored };
+    Use use = Use::Whole;
+    MergeReport report;
+};
+HubTableTake takeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+                          const std::string& clockMonth, std::string& boardMonth);
 
 // The month's turn from closedMonth to newMonth: the best entry of the closed month
 // (any board) becomes the prior winner ("No Prior Month High Score" when it has

@@ -171,6 +171,28 @@ TEST_F(LeagueTool, ImportTakesGoodPacketsAndRefusesTheRestWithoutTouchingOwnEntr
     EXPECT_FALSE(fs::exists(dir_ / "in/KDL.1-999-3-0.4.kdl"));
 }
 
+// A hub whose clock is a month ahead: its table is no turn of this board's month.
+TEST_F(LeagueTool, HubTableOfAMonthThisClockHasNotReachedKeepsOwnEntries) {
+    writeStandings({entry("Alpha BBS", "ANN", 500, day_, "ALP"), entry("Alpha BBS", "AL", 200, day_, "ALP"),
+                    entry("Beta BBS", "BOB", 300, day_, "BET")});
+    const std::string ahead = nextMonth(thisMonth());
+    LeaguePacket table = boardPacket("Hub BBS", "HUB", 20, {entry("Beta BBS", "NEWB", 10, ahead.substr(5, 2) + "-01")},
+                                     ahead);
+    table.kind = PacketKind::Table;
+    table.header = newStandingsHeader();
+    table.header.priorWinnerName = "WINNER";
+    deliver(table, {1, 999, 1, 0});
+    ::testing::internal::CaptureStderr();
+    leagueImport(config());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listing(readStandingsFile().entries),
+              (V{"ANN@Alpha BBS=500/ALP", "AL@Alpha BBS=200/ALP", "NEWB@Beta BBS=10/   "}));
+    EXPECT_EQ(readStandingsFile().header.priorWinnerName.substr(0, 2), "No");
+    EXPECT_EQ(readLeagueState().month, thisMonth());
+    EXPECT_NE(log.find("clock difference: KDL.1-999-1-0.20.kdl from Hub BBS is of the month " + ahead), std::string::npos)
+        << log;
+}
+
 TEST_F(LeagueTool, HubsFirstRunClosesAMonthItFindsInTheStandings) {
     const std::string lastMonth = previousMonth(thisMonth()).substr(5, 2) + "-15";
     writeStandings({entry("Beta BBS", "BOB", 300, lastMonth), entry("Alpha BBS", "ANN", 200, lastMonth),

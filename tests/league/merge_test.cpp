@@ -75,7 +75,7 @@ TEST(MergeHubTable, TakesEveryOtherBoardAndTheHeaderButNeverOwnEntries) {
     hub.header.priorWinnerName = "WINNER";
     hub.header.priorWinnerBbs = "Beta BBS";
     hub.header.priorWinnerScore = 4000;
-    const MergeReport report = mergeHubTable(standings, hub, kSelf);
+    const MergeReport report = mergeHubTable(standings, hub, kSelf, "2026-12");
     // Gamma and BEA are gone (the table is the whole truth about other boards); the
     // own November entry is of a closed month.
     EXPECT_EQ(listing(standings.entries),
@@ -85,6 +85,65 @@ TEST(MergeHubTable, TakesEveryOtherBoardAndTheHeaderButNeverOwnEntries) {
     EXPECT_EQ(standings.header.priorWinnerName.substr(0, 6), "WINNER");
     EXPECT_EQ(standings.header.priorWinnerScore, 4000);
     EXPECT_EQ(standings.header.headerMonth, "12");
+}
+
+LeaguePacket hubTable(const std::string& month, std::vector<StandingsEntry> entries) {
+    LeaguePacket hub = boardPacket("Hub BBS", "HUB", 9, std::move(entries), month);
+    hub.kind = PacketKind::Table;
+    hub.header = newStandingsHeader();
+    hub.header.headerMonth = month.substr(5, 2);
+    hub.header.priorWinnerName = "WINNER";
+    return hub;
+}
+
+// Boards whose clocks differ by up to a month, as at a month's turn a few minutes
+// apart: no entry of this board's month is lost, none is doubled.
+TEST(TakeHubTable, ClocksUpToAMonthApartLoseNoEntryOfThisBoardsMonth) {
+    using Use = HubTableTake::Use;
+    // The hub has turned to January; this board's clock still says December.
+    StandingsContents standings;
+    standings.header = newStandingsHeader();
+    standings.entries = {entry("Alpha BBS", "ANN", 500, "12-01"), entry("Beta BBS", "BOB", 300, "12-20"),
+                         entry("Alpha BBS", "AL", 200, "12-31")};
+    std::string month = "2026-12";
+    HubTableTake take = takeHubTable(standings, hubTable("2027-01", {entry("Beta BBS", "NEWB", 10, "01-01")}),
+                                     kSelf, "2026-12", month);
+    EXPECT_EQ(take.use, Use::OtherBoardsOnly);
+    EXPECT_EQ(listing(standings.entries), (V{"ANN@Alpha BBS=500/   ", "AL@Alpha BBS=200/   ", "NEWB@Beta BBS=10/   "}));
+    EXPECT_EQ(standings.header.priorWinnerName.substr(0, 2), "No") << "the header waits for this board's turn";
+    EXPECT_EQ(month, "2026-12");
+
+    // Minutes later this board's clock turns too: now December is closed here.
+    take = takeHubTable(standings, hubTable("2027-01", {entry("Beta BBS", "NEWB", 20, "01-01")}), kSelf,
+                        "2027-01", month);
+    EXPECT_EQ(take.use, Use::Whole);
+    EXPECT_EQ(listing(standings.entries), (V{"NEWB@Beta BBS=20/   "}));
+    EXPECT_EQ(take.report.closed, 2);
+    EXPECT_EQ(standings.header.priorWinnerName.substr(0, 6), "WINNER");
+    EXPECT_EQ(month, "2027-01");
+
+    // This board turned first: the hub's December table keeps both of its months.
+    standings.entries = {entry("Alpha BBS", "ANN", 500, "12-01"), entry("Alpha BBS", "NEW", 5, "01-01"),
+                         entry("Beta BBS", "BOB", 300, "12-20")};
+    month = "2026-12";
+    take = takeHubTable(standings, hubTable("2026-12", {entry("Beta BBS", "BOB", 350, "12-20")}), kSelf,
+                        "2027-01", month);
+    EXPECT_EQ(take.use, Use::Whole);
+    EXPECT_EQ(listing(standings.entries), (V{"ANN@Alpha BBS=500/   ", "NEW@Alpha BBS=5/   ", "BOB@Beta BBS=350/   "}));
+    EXPECT_EQ(month, "2026-12");
+
+    // A table of a month this board has closed changes nothing.
+    month = "2027-01";
+    const auto before = listing(standings.entries);
+    take = takeHubTable(standings, hubTable("2026-12", {}), kSelf, "2027-01", month);
+    EXPECT_EQ(take.use, Use::Ignored);
+    EXPECT_EQ(listing(standings.entries), before);
+
+    // A clock two months ahead of the table still keeps the entries of its own month.
+    standings.entries = {entry("Alpha BBS", "FEB", 5, "02-01")};
+    month = "2026-12";
+    takeHubTable(standings, hubTable("2026-12", {}), kSelf, "2027-02", month);
+    EXPECT_EQ(listing(standings.entries), (V{"FEB@Alpha BBS=5/   "}));
 }
 
 TEST(TurnMonth, BestOfTheClosedMonthWinsAndItsEntriesGo) {
