@@ -379,8 +379,8 @@ TEST_F(BbsTest, PcboardSysFieldsAsBbsesWriteThem) {
         {"SSH", 18, "SSH  ", [](const CallerInfo& c) { EXPECT_EQ(c.baudRate, "SSH"); }},
         {"rate and NUL", 18, std::string("3840\0", 5),
          [](const CallerInfo& c) { EXPECT_EQ(c.baudRate, "3840"); }},
-        {"node blank", 111, " ", [](const CallerInfo& c) { EXPECT_EQ(c.nodeNumber, 1); }},
-        {"node 255", 111, "\xFF", [](const CallerInfo& c) { EXPECT_EQ(c.nodeNumber, 1); }},
+        {"node 32", 111, " ", [](const CallerInfo& c) { EXPECT_EQ(c.nodeNumber, 32); }},
+        {"node 255 in 128 bytes", 111, "\xFF", [](const CallerInfo& c) { EXPECT_EQ(c.nodeNumber, 1); }},
         {"node 7", 111, "\x07", [](const CallerInfo& c) { EXPECT_EQ(c.nodeNumber, 7); }},
         {"port 0", 125, "0", [](const CallerInfo& c) { EXPECT_EQ(c.comPort, 0); }},
         {"port binary 1", 125, "\x01", [](const CallerInfo& c) { EXPECT_EQ(c.comPort, 1); }},
@@ -420,6 +420,29 @@ TEST_F(BbsTest, PcboardSysFieldsAsBbsesWriteThem) {
         if (test.offset == 109) put(bytes, 109, le16(callerInfo.minutesLeft));
         if (test.offset == 54) put(bytes, 54, le16(5));
         EXPECT_EQ(back, bytes);
+    }
+}
+
+// The node byte 255 stands for a node the byte cannot hold: the 148-byte form has
+// it as a 16-bit number at 146; a shorter file gives node 1.
+TEST_F(BbsTest, PcboardSysNodeBeyondTheByte) {
+    const struct {
+        std::size_t length;
+        int byte;
+        int64_t longNode;
+        int node;
+    } cases[] = {{148, 255, 300, 300}, {148, 255, 40000, 40000}, {148, 255, 0, 1},
+                 {144, 255, 300, 1},   {148, 32, 300, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes, node byte " + std::to_string(c.byte));
+        std::string bytes = pcboardSys(c.length);
+        put(bytes, 111, std::string(1, static_cast<char>(c.byte)));
+        if (c.length >= 148) put(bytes, 146, le16(static_cast<int>(c.longNode)));
+        writeBytes(dir_ / "PCBOARD.SYS", bytes);
+        callerInfo = CallerInfo{};
+        useDropFile(dir_ / "PCBOARD.SYS");
+        readPcboardSys();
+        EXPECT_EQ(callerInfo.nodeNumber, c.node);
     }
 }
 

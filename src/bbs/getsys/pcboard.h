@@ -29,6 +29,9 @@ constexpr std::size_t kDisplay = 0, kPrinter = 2, kPageBell = 4, kCallerAlarm = 
 constexpr std::size_t kSysopNext = 8, kGraphics = 11, kNodeChat = 12;
 constexpr std::size_t kMinutesUsed = 54, kKBytesAllowed = 63, kLanguage = 80;
 constexpr std::size_t kMinutesLeft = 109;
+// The node byte; 255 there means the node is the 16-bit number at kLongNode, in
+// the 148-byte form today's BBSes write.
+constexpr std::size_t kNode = 111, kLongNode = 146, kLongNodeEnd = 148;
 }  // namespace pcbSys
 
 namespace pcbUser {

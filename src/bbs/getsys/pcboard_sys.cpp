@@ -18,8 +18,16 @@ std::string connectRate(const std::string& text) {
     return upperCase(text) == "LOCAL" ? "LOCAL" : text;
 }
 
-// A blank (single-node systems) and 255 (the number is kept elsewhere) mean node 1.
-int nodeOf(int byte) { return byte == ' ' || byte == 255 ? 1 : byte; }
+// The node byte's value (32 is node 32, not a blank: the file is written with a
+// caller online). 255 stands for a node beyond the byte: the longer form holds it
+// as a 16-bit number; a file without that number, or with none there, gives node 1.
+int nodeOf(const std::string& image) {
+    const int byte = byteAt(image, pcbSys::kNode);
+    if (byte != 255) return byte;
+    if (image.size() < pcbSys::kLongNodeEnd) return 1;
+    const int64_t node = int16At(image, pcbSys::kLongNode) & 0xFFFF;
+    return node > 0 ? static_cast<int>(node) : 1;
+}
 
 // An ASCII digit, or the binary port number some BBSes write.
 int portOf(int byte) {
@@ -62,7 +70,7 @@ void takePcboardSysFields(bool pcboardSysEntry) {
     c.bytesAllowed = int16At(s, pcbSys::kKBytesAllowed) * 1024;
     c.conferenceNumber = std::string(1, static_cast<char>(byteAt(s, 65)));
     c.minutesLeft = minutes(int16At(s, pcbSys::kMinutesLeft));
-    c.nodeNumber = nodeOf(byteAt(s, 111));
+    c.nodeNumber = nodeOf(s);
     c.comPort = portOf(byteAt(s, 125));
     if (pcboardSysEntry) {
         c.password = cleanTextAt(s, 40, 12);
