@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbs/drop_file_formats.h"
 #include "game/flow.h"
 #include "game/version.h"
 #include "league/league_tool.h"
@@ -10,6 +11,29 @@
 #include "tools/watch_command.h"
 
 namespace kestron {
+
+namespace {
+
+// The words after an indent of blanks, in lines that end before column 80.
+std::string wrapped(const std::string& words, size_t indent) {
+    std::string text;
+    std::string line(indent, ' ');
+    for (size_t start = 0; start < words.size();) {
+        size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(start, end - start);
+        if (line.size() > indent && line.size() + 1 + word.size() > 79) {
+            text += line + "\n";
+            line.assign(indent, ' ');
+        }
+        if (line.size() > indent) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
 
 const std::vector<SubCommand>& subCommands() {
     // One entry per tool: {name, synopsis, summary, entry point}.
@@ -35,7 +59,8 @@ std::string usageText() {
     text +=
         "       kestron --help | --version\n"
         "\n"
-        "  CONFIG-FILE  the door's configuration file; its first line names the BBS drop file\n"
+        "  CONFIG-FILE  the door's configuration file; its first line names the BBS drop file\n" +
+        wrapped("(one of " + dropFileNameList(" or ") + ")", 15) +
         "  /FD          the caller is on standard input/output (the BBS's connection)\n"
         "               without it the door opens COM n itself (/dev/ttyS<n-1> or $KESTRON_COMn)\n"
         "  /N, /%IRQ%   the interrupt line (read and kept, unused on this system)\n"

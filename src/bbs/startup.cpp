@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "bbs/drop_file_formats.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/line_choice.h"
 #include "bbs/local_text.h"
@@ -86,7 +87,7 @@ std::optional<int> door32HandleAhead(const std::string& configurationPath) {
         splitLines(platform::fileReadAll(configurationPath, kConfigurationLocation));
     if (lines.empty()) return std::nullopt;
     const std::string dropPath = dropFilePathOf(lines[0]);
-    if (!endsWith(upperCase(dropPath), "DOOR32.SYS")) return std::nullopt;
+    if (dropFileTypeOf(dropPath) != kDoor32SysType) return std::nullopt;
     const std::string found = platform::fileResolveCase(dropPath);
     if (found.empty() || !platform::fileExists(found)) return -1;
     const std::vector<std::string> door32 = splitLines(platform::fileReadAll(found, kDoor32SysReader));
@@ -121,7 +122,8 @@ void openLocalConfiguration(const std::string& path) {
     std::vector<std::string> lines =
         splitLines(platform::fileReadAll(path, kConfigurationLocation));
     if (lines.size() < 4) return;
-    std::size_t skip = endsWith(upperCase(trimBlanks(lines[0])), "GTUSER.BBS") ? 6 : 4;
+    const DropFileFormat* format = dropFileFormatOf(trimBlanks(lines[0]));
+    std::size_t skip = format ? static_cast<std::size_t>(format->bbsLines) : 4;
     if (skip > lines.size()) skip = lines.size();
     openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(skip),
                                                     lines.end()));
@@ -153,19 +155,16 @@ void logStartUpError(const std::string& message) {
 
 [[noreturn]] void unknownDropFile(const std::string& configurationPath) {
     logStartUpError("Configuration error! Line 1 of " + configurationPath + " names '" +
-                    dropFileOpenPath +
-                    "', which is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, "
-                    "USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS");
+                    dropFileOpenPath + "', which is none of " + dropFileNameList(" or "));
     platform::consoleBeep();
-    localText("\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
-              "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-              "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.\r\n");
+    localText("\r\nConfiguration error!  You must specify the path to one of the following:\r\n" +
+              configurationErrorList());
     localWait(3, false);
     throw ProgramEnd{};
 }
 
-// GTUSER.BBS has no port or node: configuration lines 5 and 6 give them.
-void readGtUserConfiguration(std::vector<std::string>& lines, std::size_t& next) {
+// A file without a port or a node (GTUSER.BBS): configuration lines 5 and 6 give them.
+void readPortAndNodeLines(std::vector<std::string>& lines, std::size_t& next) {
     CallerInfo& c = callerInfo;
     if (next < lines.size()) {
         c.comPortText = lines[next];
@@ -181,26 +180,10 @@ void readGtUserConfiguration(std::vector<std::string>& lines, std::size_t& next)
 }
 
 void runReader(std::vector<std::string>& lines, std::size_t& next, const std::string& configurationPath) {
-    switch (dropFileTypeOf(callerInfo.dropFilePath)) {
-        case 1: readPcboardSys(); break;
-        case 2: readUsersSys(); break;
-        case 3: readDoorSys(); break;
-        case 4: readCallInfoBbs(); break;
-        case 6: readDorInfoDef(); break;
-        case 7: readSfDoorsDat(); break;
-        case 8: {
-            const std::string written = writtenDropFilePath();
-            readUserInfoDat(written.substr(0, written.size() - 12) + "DOOR.SYS");
-            break;
-        }
-        case 9:
-            readGtUserConfiguration(lines, next);
-            readGtUserBbs();
-            break;
-        case 10: readTriBbsSys(); break;
-        case kDoor32SysType: readDoor32Sys(); break;
-        default: unknownDropFile(configurationPath);
-    }
+    const DropFileFormat* format = dropFileFormatOf(callerInfo.dropFilePath);
+    if (!format) unknownDropFile(configurationPath);
+    if (format->bbsLines > 4) readPortAndNodeLines(lines, next);
+    format->read();
 }
 
 void readConfigurationAndDropFile(const std::string& path) {
@@ -251,22 +234,6 @@ std::string dropFilePathOf(const std::string& line) {
     for (char& ch : path)
         if (ch == '\\') ch = '/';
     return path;
-}
-
-int dropFileTypeOf(const std::string& path) {
-    const std::string name = upperCase(path);
-    const std::string lastTwelve = name.size() > 12 ? name.substr(name.size() - 12) : name;
-    if (endsWith(name, "PCBOARD.SYS")) return 1;
-    if (endsWith(name, "USERS.SYS")) return 2;
-    if (endsWith(name, "DOOR.SYS")) return 3;
-    if (endsWith(name, "CALLINFO.BBS")) return 4;
-    if (lastTwelve.find("DORINFO") != std::string::npos) return 6;
-    if (endsWith(name, "SFDOORS.DAT")) return 7;
-    if (endsWith(name, "USERINFO.DAT")) return 8;
-    if (endsWith(name, "GTUSER.BBS")) return 9;
-    if (endsWith(name, "TRIBBS.SYS")) return 10;
-    if (endsWith(name, "DOOR32.SYS")) return kDoor32SysType;
-    return 0;
 }
 
 // With "/FD" standard input/output is the caller's connection: a "LOCAL" beside it

@@ -16,9 +16,6 @@ bool startedLocal();
 // Configuration line 1 as the door opens it: trimmed, environment references
 // expanded, backslashes turned into slashes, the case as written.
 std::string dropFilePathOf(const std::string& line);
-// The drop-file format by how the path ends, in any case (the dropFileType
-// numbers); 0 for a name the door does not know.
-int dropFileTypeOf(const std::string& path);
 
 // The door configuration file, left open by start-up after the lines it read.
 bool configurationOpen();

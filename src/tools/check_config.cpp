@@ -8,6 +8,7 @@
 #include <iostream>
 #include <cstdio>
 
+#include "bbs/drop_file_formats.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/startup.h"
 #include "game/saved_game.h"
@@ -32,20 +33,8 @@ struct Report {
     std::vector<std::string> stops;  // why the door would not start
 };
 
-const char* formatName(int type) {
-    switch (type) {
-        case 1: return "PCBOARD.SYS (PCBoard)";
-        case 2: return "USERS.SYS (PCBoard)";
-        case 3: return "DOOR.SYS";
-        case 4: return "CALLINFO.BBS";
-        case 6: return "DORINFOx.DEF";
-        case 7: return "SFDOORS.DAT";
-        case 8: return "USERINFO.DAT (with the DOOR.SYS beside it)";
-        case 9: return "GTUSER.BBS";
-        case 10: return "TRIBBS.SYS";
-        case kDoor32SysType: return "DOOR32.SYS";
-        default: return "";
-    }
+std::string formatName(const DropFileFormat& format) {
+    return std::string(format.name) + (*format.note ? std::string(" (") + format.note + ")" : "");
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -70,23 +59,23 @@ bool exists(const std::string& path) {
 // Lines 1 to 4 (6): the drop file and the BBS's names. Returns the count of BBS lines.
 size_t checkBbsLines(Report& r, const std::vector<std::string>& lines) {
     const std::string dropPath = dropFilePathOf(lines[0]);
-    const int type = dropFileTypeOf(dropPath);
+    const DropFileFormat* format = dropFileFormatOf(dropPath);
     std::string note;
     if (dropPath != trimBlanks(lines[0])) note = "written " + quoted(trimBlanks(lines[0]));
     entry(r, 1, 0, "drop file", dropPath, note);
-    if (type == 0) {
+    if (!format) {
         r.out << "           not a drop file the door knows: it shows \"Configuration error!\" and stops\n";
         r.stops.push_back("line 1 names no drop file the door knows");
     } else {
         const bool found = exists(dropPath);
-        r.out << "           format " << formatName(type) << ", type " << type << "; "
+        r.out << "           format " << formatName(*format) << ", type " << format->type << "; "
               << (found ? "exists" : "does not exist (yet)") << "\n";
         if (!found)
             r.stops.push_back("the drop file " + dropPath +
                               " does not exist (the BBS writes it before it starts the door; "
                               "a relative path is taken from the door's directory)");
-        if (type == 8) {
-            const std::string beside = dropPath.substr(0, dropPath.size() - 12) + "DOOR.SYS";
+        if (format->type == 8) {
+            const std::string beside = doorSysBeside(dropPath);
             const bool doorSys = exists(beside);
             r.out << "           " << beside << (doorSys ? " exists" : " does not exist") << "\n";
             if (!doorSys) r.stops.push_back("USERINFO.DAT needs " + beside + " beside it");
@@ -95,7 +84,7 @@ size_t checkBbsLines(Report& r, const std::vector<std::string>& lines) {
     entry(r, 2, 0, "BBS name", quoted(trimBlanks(lines[1])));
     entry(r, 3, 0, "sysop's first name", quoted(trimBlanks(lines[2])));
     entry(r, 4, 0, "sysop's last name", quoted(trimBlanks(lines[3])));
-    if (type != 9) return 4;
+    if (!format || format->bbsLines == 4) return 4;
     if (lines.size() > 4) {
         const int port = portNumber(lines[4]);
         entry(r, 5, 0, "COM port (GTUSER.BBS only)", std::to_string(port < 1 ? 1 : port),
@@ -106,7 +95,7 @@ size_t checkBbsLines(Report& r, const std::vector<std::string>& lines) {
         entry(r, 6, 0, "node number (GTUSER.BBS only)", std::to_string(node < 1 ? 1 : node),
               node < 1 ? quoted(lines[5]) + " is below 1: 1" : "");
     }
-    return 6;
+    return static_cast<size_t>(format->bbsLines);
 }
 
 std::string rangeNote(const std::string& raw, int64_t used, int64_t low, int64_t high) {

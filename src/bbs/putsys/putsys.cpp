@@ -3,6 +3,7 @@
 #include <algorithm>
 
 
+#include "bbs/drop_file_formats.h"
 #include "bbs/getsys/getsys.h"
 #include "platform/files.h"
 #include "state/caller_info.h"
@@ -36,20 +37,12 @@ void writeDropFileLines(const std::vector<std::string>& table, std::size_t table
 }
 
 bool writeDropFile() {
-    switch (callerInfo.dropFileType) {
-    case 1: writePcboardSys(); return true;
-    case 2: writeUsersSys(); return true;
-    case 3: writeDoorSys(); return true;
-    case 4: writeCallInfoBbs(); return true;
-    case 6: writeDorInfoDef(); return true;
-    case 7: writeSfDoorsDat(); return true;
-    case 8: writeUserInfoDat(); return true;
-    case 5:
-    case 9: return true;  // nothing to write back
-    case 10: writeTriBbsSys(); return true;
-    case kDoor32SysType: return true;  // BBSes do not read DOOR32.SYS back
-    default: return false;
-    }
+    // 5 names no format and has nothing to write back.
+    if (callerInfo.dropFileType == 5) return true;
+    const DropFileFormat* format = dropFileFormatOfType(callerInfo.dropFileType);
+    if (!format) return false;
+    if (format->write) format->write();
+    return true;
 }
 
 }  // namespace kestron
