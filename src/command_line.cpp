@@ -7,6 +7,7 @@
 #include "game/version.h"
 #include "league/league_tool.h"
 #include "tools/check_config.h"
+#include "tools/init_command.h"
 #include "tools/players.h"
 #include "tools/watch_command.h"
 
@@ -44,6 +45,8 @@ const std::vector<SubCommand>& subCommands() {
          watchCommand},
         {"players", "[--csv] [DIR]", "the month's players and the pool, read while nodes play",
          runPlayersCommand},
+        {"init", "DIR [--bbs NAME] [OPTION...]",
+         "make a door directory, print its door entry (init --help)", runInitCommand},
         {"--check-config", "CONFIG-FILE", "explain the configuration as the door reads it (exit 0/1/2)",
          runCheckConfigCommand},
     };

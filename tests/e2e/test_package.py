@@ -15,11 +15,14 @@ import tempfile
 import unittest
 
 import board
+import test_init
 from harness import DOOR_SYS, Door, DoorCase, write_lines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 INSTALLED = "/usr/bin/kestron"
+DOOR32_SYS = ["2", "-1", "38400", "Synchronet BBS 3.20", "7", "Jane Doe", "Jane", "20", "60", "1",
+              "1"]
 TOOLS = ("git", "cmake", "cpack", "dpkg-deb", "dpkg-shlibdeps", "file", "lintian")
 
 
@@ -113,28 +116,30 @@ class PackageTest(DoorCase, unittest.TestCase):
         self.assertEqual(run(["man", "-w", "kestron"]).stdout.strip(),
                          "/usr/share/man/man1/kestron.1.gz")
 
-        door_dir = self.path("door")
-        os.mkdir(door_dir)
-        config = os.path.join(door_dir, "node1.cfg")
-        with open("/usr/share/kestron/KESTRON.CFG", "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[0] = os.path.join(door_dir, "DOOR.SYS").encode()
-        with open(config, "wb") as f:
-            f.write(b"\r\n".join(lines))
-        shutil.copy("/usr/share/kestron/KESTRON.INS", door_dir)
-        write_lines(os.path.join(door_dir, "DOOR.SYS"), DOOR_SYS)
-        checked = run([INSTALLED, "--check-config", config], cwd=door_dir, check=False)
-        self.assertEqual(checked.returncode, 0, checked.stdout)
-
+        # Two kinds of BBS, each with its drop file in its door directory; the entry
+        # printed is the README's, the installed binary's path and all.
+        entries = test_init.readme_entries()
+        for kind, drop_name, drop_lines in (("synchronet", "door32.sys", DOOR32_SYS),
+                                            ("doorsys", "DOOR.SYS", DOOR_SYS)):
+            door_dir = self.path(kind)
+            drop = os.path.join(door_dir, drop_name)
+            made = run([INSTALLED, "init", door_dir, "--bbs", kind, "--drop", drop])
+            if kind == "synchronet":  # (a --drop of its own leaves out the "change it" of doorsys)
+                self.assertEqual(made.stdout.replace(door_dir, test_init.README_DIR)
+                                 .replace(drop, test_init.KINDS[kind]), entries[kind])
+            write_lines(drop, drop_lines)
+            config = os.path.join(door_dir, "node1.cfg")
+            checked = run([INSTALLED, "--check-config", "node1.cfg"], cwd=door_dir, check=False)
+            self.assertEqual(checked.returncode, 0, checked.stdout)
         self.play_one_visit(door_dir, config)
-        before = self.snapshot(door_dir)
-        self.assertIn("KESTRON.USR", before)
+        before = self.snapshot(self.dir)
+        self.assertIn("doorsys/KESTRON.USR", before)
 
         run(["dpkg", "-r", "kestron"])
         self.assertFalse(os.path.exists(INSTALLED))
         self.assertFalse(os.path.exists("/usr/share/kestron"))
         self.assertFalse(package_installed())
-        self.assertEqual(self.snapshot(door_dir), before)
+        self.assertEqual(self.snapshot(self.dir), before)
 
     def play_one_visit(self, door_dir, config):
         # The door keeps its files in the directory it runs in, as the BBS sets it.
