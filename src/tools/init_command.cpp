@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "bbs/drop_file_formats.h"
 #include "bbs/startup.h"
 #include "platform/door_setup.h"
 #include "platform/files.h"
