@@ -6,10 +6,14 @@
 #include "game/flow.h"
 #include "game/version.h"
 #include "league/league_tool.h"
+#include "platform/system_log.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
 #include "tools/check_config.h"
 #include "tools/init_command.h"
 #include "tools/players.h"
 #include "tools/watch_command.h"
+#include "tools/web_command.h"
 
 namespace kestron {
 
@@ -34,6 +38,37 @@ std::string wrapped(const std::string& words, size_t indent) {
     return text + line + "\n";
 }
 
+// The door, and with --web OUTDIR the scores' pages refreshed once its visit is over:
+// after the drop file is written back, in this process, before the BBS gets the
+// line back. The switch is taken out before the door reads its command line.
+int runDoorWithWeb(const std::vector<std::string>& arguments) {
+    std::vector<std::string> door;
+    std::string webDirectory;
+    bool webWithoutDirectory = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--web") {
+            if (i + 1 < arguments.size()) webDirectory = arguments[++i];
+            else webWithoutDirectory = true;
+        } else if (argument.rfind("--web=", 0) == 0) {
+            webDirectory = argument.substr(6);
+            webWithoutDirectory = webDirectory.empty();
+        } else {
+            door.push_back(argument);
+        }
+    }
+    const int code = runDoor(door);
+    // Logged only now: until start-up the log cannot tell whether standard error is
+    // the caller's line.
+    if (webWithoutDirectory)
+        platform::logEvent(platform::LogLevel::Error, "--web needs a directory: no web pages written");
+    // A visit that ended before the game's settings were applied (a start-up error,
+    // the blackout, no ANSI) changed no score and knows no inter-BBS switch.
+    if (!webDirectory.empty() && !visitState.playerKey.empty())
+        refreshWebScores(webDirectory, callerInfo.bbsName, gameSettings.interBbsActive);
+    return code;
+}
+
 }  // namespace
 
 const std::vector<SubCommand>& subCommands() {
@@ -47,6 +82,8 @@ const std::vector<SubCommand>& subCommands() {
          runPlayersCommand},
         {"init", "DIR [--bbs NAME] [OPTION...]",
          "make a door directory, print its door entry (init --help)", runInitCommand},
+        {"web", "OUTDIR [--door DIR] [--config FILE]",
+         "write the scores as OUTDIR/index.html and OUTDIR/scores.json", runWebCommand},
         {"--check-config", "CONFIG-FILE", "explain the configuration as the door reads it (exit 0/1/2)",
          runCheckConfigCommand},
     };
@@ -57,6 +94,7 @@ std::string usageText() {
     std::string text =
         "Usage: kestron CONFIG-FILE [/FD] [/N | /%IRQ%]   play the door for the caller of a BBS\n"
         "                     [--connect [HOST:]PORT] [--utf8 | --cp437] [--telnet | --raw]\n"
+        "                     [--web OUTDIR]\n"
         "       kestron CONFIG-FILE LOCAL                 play at this terminal, as the sysop\n";
     if (!subCommands().empty()) text += "       kestron COMMAND [ARGUMENTS]\n";
     text +=
@@ -72,6 +110,8 @@ std::string usageText() {
         "  --utf8, --cp437  the caller's character set (otherwise asked of the terminal)\n"
         "  --telnet, --raw  a socket line is the caller's own telnet connection, or raw bytes\n"
         "               (otherwise DOOR32.SYS line 4, the BBS, says)\n"
+        "  --web OUTDIR the scores' web page and JSON file in OUTDIR are refreshed when the\n"
+        "               visit ends (as kestron web does)\n"
         "  LOCAL        no drop file: the sysop plays at this terminal\n";
     if (!subCommands().empty()) {
         text += "\nCommands:\n";
@@ -105,7 +145,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                 return command.run(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
         }
     }
-    return runDoor(arguments);
+    return runDoorWithWeb(arguments);
 }
 
 }  // namespace kestron

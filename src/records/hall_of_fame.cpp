@@ -156,6 +156,29 @@ void writeHallOfFame() {
     copyWhole(platform::fileResolveCase("MARHOF.ANS"), gameSettings.ansiHallOfFameBulletinPath);
 }
 
+std::vector<HallOfFameEntry> readHallOfFame() {
+    // The entry line: month label (5), two blanks, the dotted name (30), a blank, the score.
+    constexpr size_t kName = 7;
+    constexpr size_t kScore = kName + 30 + 1;
+    constexpr size_t kHeaderLines = 3;
+    const std::string path = platform::fileResolveCase("MARHOF.ASC");
+    const std::vector<std::string> lines =
+        splitLines(platform::fileReadShared(path, 0, -1, kLocationHallOfFame));
+    std::vector<HallOfFameEntry> entries;
+    for (size_t i = kHeaderLines; i < lines.size(); ++i) {
+        const std::string line = trimLeft(lines[i]);
+        if (line.size() <= kScore || line[2] != '/' || line.compare(5, 2, "  ") != 0 ||
+            line[kScore - 1] != ' ')
+            continue;
+        std::string name = line.substr(kName, 30);
+        // A name's own last dots cannot be told from the padding: both go.
+        const size_t last = name.find_last_not_of('.');
+        name.resize(last == std::string::npos ? 0 : last + 1);
+        entries.push_back({line.substr(0, 5), trimRight(name), trimBlanks(line.substr(kScore))});
+    }
+    return entries;
+}
+
 void runMonthlyMaintenance() {
     clearScreen();
     boxIt(9, 16, 15, 64, 2, 14, 1, 1, 1, 176, 0, "", 0, 0);

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/cp437.h"
+#include "text/text_trim.h"
+
 namespace kestron {
 
 // Control bytes (0-31 and 127) replaced by '?': a name from the drop file, or one
@@ -18,6 +21,12 @@ inline void makePrintable(char* text, size_t length) {
 inline std::string printableName(std::string text) {
     makePrintable(text.data(), text.size());
     return text;
+}
+
+// A stored text for the sysop's terminal and the web (UTF-8): printable, without
+// trailing blanks, code page 437's characters as their Unicode forms.
+inline std::string printableUtf8(const std::string& cp437) {
+    return platform::cp437ToUtf8Line(printableName(trimRight(cp437)));
 }
 
 }  // namespace kestron

@@ -9,29 +9,16 @@
 #include <vector>
 
 #include "game/scoring.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
 #include "text/number_text.h"
 #include "text/printable_name.h"
-#include "text/text_trim.h"
 
 namespace kestron {
 
 namespace {
-
-// Names are CP437 bytes in the file; the sysop's terminal takes UTF-8.
-std::string utf8Name(const std::string& name) {
-    std::string out;
-    for (const char c : printableName(trimRight(name))) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 128) out += c;
-        else platform::appendUtf8(out, platform::cp437ToUnicode(byte));
-    }
-    return out;
-}
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -103,7 +90,7 @@ int listPlayers(const std::string& directory, bool csv, std::ostream& out, std::
         ++rank;
         // The day's count belongs to the day of the last play.
         const int gamesToday = record.lastPlayDate == today ? record.gamesToday : 0;
-        const std::string name = utf8Name(record.playerName);
+        const std::string name = printableUtf8(record.playerName);
         const std::string score = shortestDecimalText(usableScore(record.score));
         if (csv) {
             out << rank << ',' << csvField(name) << ',' << score << ',' << record.gamesThisMonth << ','
