@@ -160,15 +160,15 @@ std::vector<HallOfFameEntry> readHallOfFame() {
     // The entry line: month label (5), two blanks, the dotted name (30), a blank, the score.
     constexpr size_t kName = 7;
     constexpr size_t kScore = kName + 30 + 1;
-    constexpr size_t kHeaderLines = 3;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const std::string path = platform::fileResolveCase("MARHOF.ASC");
-    const std::vector<std::string> lines =
-        splitLines(platform::fileReadShared(path, 0, -1, kLocationHallOfFame));
     std::vector<HallOfFameEntry> entries;
-    for (size_t i = kHeaderLines; i < lines.size(); ++i) {
-        const std::string line = trimLeft(lines[i]);
-        if (line.size() <= kScore || line[2] != '/' || line.compare(5, 2, "  ") != 0 ||
-            line[kScore - 1] != ' ')
+    // Told by their form, not their place: a file the sysop emptied gets entries
+    // without a header.
+    for (const std::string& raw : splitLines(platform::fileReadShared(path, 0, -1, kLocationHallOfFame))) {
+        const std::string line = trimRight(trimLeft(raw));
+        if (line.size() <= kScore || line[2] != '/' || !digit(line[3]) || !digit(line[4]) ||
+            line.compare(5, 2, "  ") != 0 || line[kScore - 1] != ' ')
             continue;
         std::string name = line.substr(kName, 30);
         // A name's own last dots cannot be told from the padding: both go.

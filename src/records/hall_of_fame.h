@@ -19,7 +19,7 @@ struct HallOfFameEntry {
 };
 // The months of the working directory's MARHOF.ASC in file order, read under a
 // shared lock and creating nothing; none when it does not exist. Lines that are no
-// entry (the header, anything the sysop added) are passed over.
+// entry line (the header, anything the sysop added) are passed over.
 std::vector<HallOfFameEntry> readHallOfFame();
 
 // The two-digit year of the month closed in the given month: January closes

@@ -42,7 +42,7 @@ bool readBoardSettings(const std::string& path, BoardSettings& board, std::strin
     try {
         lines = splitLines(platform::fileReadAll(path, kLocationWeb));
     } catch (const RunTimeError& failure) {
-        reason = "cannot read " + path + ": " + failureText(failure);
+        reason = "cannot read " + failureText(failure);
         return false;
     }
     const DropFileFormat* format = lines.empty() ? nullptr : dropFileFormatOf(dropFilePathOf(lines[0]));

@@ -217,5 +217,37 @@ TEST_F(HallOfFameTest, PointsBeingCreditedAreInTheClosedMonth) {
     EXPECT_FALSE(fs::exists("KESTRON.USR"));
 }
 
+TEST_F(HallOfFameTest, ReadBackAsWrittenWithoutThePadding) {
+    EXPECT_TRUE(readHallOfFame().empty());
+    EXPECT_FALSE(fs::exists("MARHOF.ASC"));
+    // Three months through the writer: dots padding a name, a name of 30, a score past the field.
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    const struct {
+        const char* name;
+        double score;
+        const char* month;
+    } months[] = {{"JOHN DOE", 750, "03"}, {full.c_str(), 123456, "04"}, {"J.R. BOB", 123456789, "05"}};
+    for (const auto& m : months) {
+        writeBytes("KESTRON.USR", encodeAll({makeRecord(m.name, m.score, 3, "01-01-80", 1, m.month)}));
+        writeHallOfFame();
+    }
+    // A line of the sysop's own is no month.
+    writeBytes("MARHOF.ASC", readBytes("MARHOF.ASC") + "   Congratulations to all!\r\n");
+    const auto entries = readHallOfFame();
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string year = "/" + closedYear();
+    const std::tuple<std::string, std::string, std::string> want[] = {
+        {"03" + year, "JOHN DOE", "750"}, {"04" + year, full, "123456"}, {"05" + year, "J.R. BOB", "123456789"}};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::tie(entries[i].month, entries[i].name, entries[i].score), want[i]) << i;
+
+    // A file the sysop emptied gets entries without a header; they are read all the same.
+    writeBytes("MARHOF.ASC", "");
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("ANN", 20, 3, "01-01-80", 1, "06")}));
+    writeHallOfFame();
+    ASSERT_EQ(readHallOfFame().size(), 1u);
+    EXPECT_EQ(readHallOfFame()[0].name, "ANN");
+}
+
 }  // namespace
 }  // namespace kestron::testing
