@@ -25,6 +25,7 @@ tests=(
   python3 python3-pyte  # the end-to-end tests' terminal emulator
   binkd                 # the mailer the league tool's end-to-end test exchanges packets with
   git lintian man-db    # the package test: a clean clone, the package's check, man -w
+  chromium tidy fonts-dejavu-core  # the web page's tests: a real browser, the HTML5 check, a monospace face
 )
 
 wanted=("${build[@]}")

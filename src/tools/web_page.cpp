@@ -45,6 +45,7 @@ th:first-child,td:first-child{padding-left:0}
 .standings td{overflow:hidden}
 .standings td:nth-child(2),.standings td:nth-child(5){padding-left:1ch}
 .players thead th,.fame thead th{border-bottom:.125em solid #FFFFFF}
+.players th:nth-child(2),.fame th:nth-child(2){min-width:30ch}
 .num{text-align:right}
 footer{margin-top:2em;text-align:center}
 @media (max-width:50em){
