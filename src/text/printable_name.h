@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "text/text_trim.h"
@@ -25,8 +26,17 @@ inline std::string printableName(std::string text) {
 
 // A stored text for the sysop's terminal and the web (UTF-8): printable, without
 // trailing blanks, code page 437's characters as their Unicode forms.
-inline std::string printableUtf8(const std::string& cp437) {
-    return platform::cp437ToUtf8Line(printableName(trimRight(cp437)));
+inline std::string printableUtf8(std::string_view cp437) {
+    cp437 = trimRightView(cp437);
+    std::string out;
+    out.reserve(cp437.size());
+    for (const char c : cp437) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) out += '?';
+        else if (byte < 128) out += c;
+        else platform::appendUtf8(out, platform::cp437ToUnicode(byte));
+    }
+    return out;
 }
 
 }  // namespace kestron

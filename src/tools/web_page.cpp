@@ -4,6 +4,8 @@
 #include "tools/web_page.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "game/version.h"
 #include "platform/cp437.h"
@@ -17,9 +19,7 @@ const char* const kPalette[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA", "#
                                   "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
                                   "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-// Below 80 columns of the page's face (about 48em, with its margins 50em) the
-// tables become one block per row, each cell under its column's name.
-const char* const kStyle = R"(html{background:#000000}
+const char* const kWideStyle = R"(html{background:#000000}
 body{margin:0;background:#000000;color:#AAAAAA;font:16px/1.25 "DejaVu Sans Mono","Liberation Mono","Noto Sans Mono","Courier New",monospace}
 .page{width:80ch;margin:0 auto;padding:1em 0}
 h1,h2,p{margin:0;font-size:1em;font-weight:normal;overflow-wrap:anywhere}
@@ -46,10 +46,12 @@ th:first-child,td:first-child{padding-left:0}
 .standings td:nth-child(2),.standings td:nth-child(5){padding-left:1ch}
 .players thead th,.fame thead th{border-bottom:.125em solid #FFFFFF}
 .players th:nth-child(2),.fame th:nth-child(2){min-width:30ch}
-.num{text-align:right}
 footer{margin-top:2em;text-align:center}
-@media (max-width:50em){
-.page{width:auto;padding:.5em}
+)";
+
+// Below 80 columns of the page's face (about 48em, with its margins 50em) the
+// tables become one block per row, each cell after its column's name.
+const char* const kNarrowStyle = R"(.page{width:auto;padding:.5em}
 .art,.boxed .art{display:none}
 .boxed{display:block;width:auto}
 h2{white-space:normal}
@@ -57,9 +59,8 @@ table,tbody,tr,td,.standings{display:block;width:auto}
 thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
 table{margin-top:.5em}
 tr{padding:.25em 0;border-top:1px solid #555555}
-td,td.num,.standings td:nth-child(n){padding:0;text-align:left;white-space:normal;overflow-wrap:anywhere}
-td::before{content:attr(data-label) ": ";color:#FF55FF}
-}
+.page td:nth-child(n){padding:0;text-align:left;white-space:normal;overflow-wrap:anywhere}
+td::before{color:#FF55FF}
 )";
 
 std::string paletteStyle() {
@@ -100,32 +101,72 @@ std::string writtenText(const std::string& written) {
            written.substr(11);
 }
 
-struct Cell {
-    std::string label;    // the column's name, shown before the cell when the table reflows
-    std::string classes;  // colour and alignment
-    std::string text;     // not yet escaped
+// A table's column: its heading (also the label shown before each cell when the
+// table reflows), the PC colour of its cells, and whether it holds numbers.
+struct Column {
+    const char* name;
+    int colour;
+    bool number;
 };
 
-std::string row(const std::vector<Cell>& cells) {
-    std::string out = "<tr>";
-    for (const Cell& cell : cells) {
-        out += "<td";
-        if (!cell.classes.empty()) out += " class=\"" + cell.classes + "\"";
-        out += " data-label=\"" + htmlEscaped(cell.label) + "\">" + htmlEscaped(cell.text) + "</td>";
+const Column kPlayerColumns[] = {{"Rank", 11, true}, {"Player's Name", 11, false}, {"Score", 11, true},
+                                 {"Last  Play", 11, false}};
+const Column kFameColumns[] = {{"Month", 14, false}, {"Player's Name", 11, false}, {"Score", 15, true}};
+const Column kStandingsColumns[] = {{"Player Name", 15, false}, {"Score", 12, true}, {"Plays", 10, true},
+                                    {"BBS Name", 11, false}, {"LOC", 14, false}};
+
+template <size_t N>
+using Columns = Column[N];
+
+// The columns' colours and alignment once in the style, not on every cell (a month
+// can hold many thousand rows); labels only where the table reflows.
+template <size_t N>
+void appendColumnStyle(std::string& wide, std::string& narrow, const char* table, const Columns<N>& columns) {
+    for (size_t i = 0; i < N; ++i) {
+        const std::string cell = std::string(".") + table + " td:nth-child(" + std::to_string(i + 1) + ")";
+        wide += cell + "{color:" + kPalette[columns[i].colour] + (columns[i].number ? ";text-align:right}\n" : "}\n");
+        if (columns[i].number)
+            wide += std::string(".") + table + " th:nth-child(" + std::to_string(i + 1) + "){text-align:right}\n";
+        // The heading's runs of blanks (kept for the door's look) as one.
+        std::string label;
+        for (const char* c = columns[i].name; *c; ++c)
+            if (*c != ' ' || label.empty() || label.back() != ' ') label += *c;
+        narrow += cell + "::before{content:\"" + label + ": \"}\n";
     }
-    return out + "</tr>\n";
 }
 
-std::string head(const std::string& rowClasses, const std::vector<Cell>& cells) {
-    std::string out = "<thead><tr";
-    if (!rowClasses.empty()) out += " class=\"" + rowClasses + "\"";
-    out += ">";
-    for (const Cell& cell : cells) {
-        out += "<th scope=\"col\"";
-        if (!cell.classes.empty()) out += " class=\"" + cell.classes + "\"";
-        out += ">" + htmlEscaped(cell.text) + "</th>";
+void appendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
     }
-    return out + "</tr></thead>\n";
+}
+
+void appendRow(std::string& out, std::initializer_list<std::string_view> cells) {
+    out += "<tr>";
+    for (const std::string_view cell : cells) {
+        out += "<td>";
+        appendEscaped(out, cell);
+        out += "</td>";
+    }
+    out += "</tr>\n";
+}
+
+template <size_t N>
+void appendHead(std::string& out, const char* table, const char* rowClasses, const Columns<N>& columns) {
+    out += std::string("<table class=\"") + table + "\">\n<thead><tr class=\"" + rowClasses + "\">";
+    for (const Column& column : columns) {
+        out += "<th scope=\"col\">";
+        appendEscaped(out, column.name);
+        out += "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
 }
 
 std::string header(const WebScores& scores) {
@@ -139,50 +180,39 @@ std::string header(const WebScores& scores) {
     return out;
 }
 
-std::string topPlayers(const WebScores& scores) {
-    std::string out = "<section aria-labelledby=\"top-players\">\n";
+void appendTopPlayers(std::string& out, const WebScores& scores) {
+    out += "<section aria-labelledby=\"top-players\">\n";
     out += "<h2 id=\"top-players\" class=\"f10\">KESTRON Dice       TOP          PLAYERS</h2>\n";
     out += art("div", "rule f15", std::string(39, '='));
     out += "\n";
     if (scores.topPlayers.empty()) {
         out += "<p class=\"note f11\">Nobody has scored this month yet.</p>\n";
     } else {
-        out += "<table class=\"players\">\n";
-        out += head("f13", {{"", "num", "Rank"}, {"", "", "Player's Name"}, {"", "num", "Score"},
-                            {"", "", "Last  Play"}});
-        out += "<tbody class=\"f11\">\n";
+        appendHead(out, "players", "f13", kPlayerColumns);
         for (const WebPlayer& p : scores.topPlayers)
-            out += row({{"Rank", "num", std::to_string(p.rank)},
-                        {"Player's Name", "", p.name},
-                        {"Score", "num", shortestDecimalText(p.score)},
-                        {"Last Play", "", p.lastPlay}});
+            appendRow(out, {std::to_string(p.rank), p.name, shortestDecimalText(p.score), p.lastPlay});
         out += "</tbody>\n</table>\n";
     }
     out += "<p class=\"note\"><span class=\"f15\">Pool:</span> <span class=\"f14\">" +
            htmlEscaped(shortestDecimalText(scores.pool)) + "</span></p>\n</section>\n";
-    return out;
 }
 
-std::string hallOfFame(const WebScores& scores) {
-    std::string out = "<section aria-labelledby=\"hall-of-fame\">\n";
+void appendHallOfFame(std::string& out, const WebScores& scores) {
+    out += "<section aria-labelledby=\"hall-of-fame\">\n";
     out += "<h2 id=\"hall-of-fame\"><span class=\"line f9\">" + htmlEscaped(scores.board) +
            "</span><span class=\"line f12\">KESTRON    Hall of Fame</span></h2>\n";
     if (scores.hallOfFame.empty()) {
         out += "<p class=\"note f11\">No month has closed yet.</p>\n";
     } else {
-        out += "<table class=\"fame\">\n";
-        out += head("f15", {{"", "", "Month"}, {"", "", "Player's Name"}, {"", "num", "Score"}});
-        out += "<tbody>\n";
-        for (const WebFameMonth& m : scores.hallOfFame)
-            out += row({{"Month", "f14", m.month}, {"Player's Name", "f11", m.name},
-                        {"Score", "num f15", m.score}});
+        appendHead(out, "fame", "f15", kFameColumns);
+        for (const WebFameMonth& m : scores.hallOfFame) appendRow(out, {m.month, m.name, m.score});
         out += "</tbody>\n</table>\n";
     }
-    return out + "</section>\n";
+    out += "</section>\n";
 }
 
-std::string standings(const WebScores& scores) {
-    std::string out = "<section aria-labelledby=\"standings\">\n";
+void appendStandings(std::string& out, const WebScores& scores) {
+    out += "<section aria-labelledby=\"standings\">\n";
     out += "<h2 id=\"standings\"><span class=\"f15 b4\"> KESTRON DICE Inter-BBS Standings </span></h2>\n";
     out += "<p class=\"note\"><span class=\"f15\">Prior Winner:</span> <span class=\"f11\">" +
            htmlEscaped(scores.priorWinnerName) + ",</span> <span class=\"f15\">" +
@@ -191,19 +221,12 @@ std::string standings(const WebScores& scores) {
     if (scores.standings.empty()) {
         out += "<p class=\"note f11\">Nobody has scored in the standings yet.</p>\n";
     } else {
-        out += "<table class=\"standings\">\n";
-        out += head("f15 b4", {{"", "", "Player Name"}, {"", "num", "Score"}, {"", "num", "Plays"},
-                               {"", "", "BBS Name"}, {"", "", "LOC"}});
-        out += "<tbody>\n";
-        for (const WebStanding& s : scores.standings)
-            out += row({{"Player Name", "f15", s.name},
-                        {"Score", "num f12", shortestDecimalText(s.score)},
-                        {"Plays", "num f10", s.plays},
-                        {"BBS Name", "f11", s.board},
-                        {"LOC", "f14", s.location}});
+        appendHead(out, "standings", "f15 b4", kStandingsColumns);
+        for (const WebStanding& e : scores.standings)
+            appendRow(out, {e.name, shortestDecimalText(e.score), e.plays, e.board, e.location});
         out += "</tbody>\n</table>\n";
     }
-    return out + "</section>\n";
+    out += "</section>\n";
 }
 
 }  // namespace
@@ -211,21 +234,14 @@ std::string standings(const WebScores& scores) {
 std::string htmlEscaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
 std::string webPage(const WebScores& scores) {
-    std::string out =
+    std::string out;
+    out.reserve(16384 + 80 * (scores.topPlayers.size() + scores.hallOfFame.size() + scores.standings.size()));
+    out +=
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         // Nothing from anywhere: no script, image, font or frame; only the style below.
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
@@ -234,10 +250,18 @@ std::string webPage(const WebScores& scores) {
     out += "<meta name=\"generator\" content=\"" + htmlEscaped(std::string(kDoorTitle) + " " + kDoorVersion) +
            "\">\n";
     out += "<title>" + htmlEscaped("KESTRON Dice - " + scores.board) + "</title>\n";
-    out += "<style>\n" + paletteStyle() + kStyle + "</style>\n</head>\n<body>\n<div class=\"page\">\n";
+    std::string wide = kWideStyle;
+    std::string narrow = kNarrowStyle;
+    appendColumnStyle(wide, narrow, "players", kPlayerColumns);
+    appendColumnStyle(wide, narrow, "fame", kFameColumns);
+    appendColumnStyle(wide, narrow, "standings", kStandingsColumns);
+    out += "<style>\n" + paletteStyle() + wide + "@media (max-width:50em){\n" + narrow + "}\n</style>\n";
+    out += "</head>\n<body>\n<div class=\"page\">\n";
     out += header(scores);
-    out += "<main>\n" + topPlayers(scores) + hallOfFame(scores);
-    if (scores.standingsOn) out += standings(scores);
+    out += "<main>\n";
+    appendTopPlayers(out, scores);
+    appendHallOfFame(out, scores);
+    if (scores.standingsOn) appendStandings(out, scores);
     out += "</main>\n<footer class=\"f8\"><p>Written <time datetime=\"" + htmlEscaped(scores.written) +
            "\">" + htmlEscaped(writtenText(scores.written)) + "</time></p></footer>\n";
     out += "</div>\n</body>\n</html>\n";

@@ -66,8 +66,8 @@ std::vector<WebPlayer> topPlayersOf(const std::vector<PlayerRecord>& records) {
         const std::string_view name = tableName(table, i);
         const double score = tableScore(table, i);
         if (endsListing(name, score)) break;
-        players.push_back({static_cast<int>(i + 1), printableUtf8(std::string(name)), score,
-                           printableUtf8(std::string(tableDate(table, i)))});
+        players.push_back({static_cast<int>(i + 1), printableUtf8(name), score,
+                           printableUtf8(tableDate(table, i))});
     }
     return players;
 }
@@ -91,25 +91,18 @@ void appendJsonString(std::string& out, const std::string& text) {
     out += '"';
 }
 
-std::string jsonString(const std::string& text) {
-    std::string out;
-    appendJsonString(out, text);
-    return out;
-}
-
 // Scores as numbers; shortestDecimalText never writes an exponent, so its form is JSON's.
-std::string jsonNumber(double value) { return shortestDecimalText(value); }
+void appendJsonNumber(std::string& out, double value) { out += shortestDecimalText(value); }
 
 // A stored count of digits as a number, null when it holds anything else.
-std::string jsonCount(const std::string& digits) {
-    if (digits.empty() || digits.size() > 9) return "null";
-    for (const char c : digits)
-        if (c < '0' || c > '9') return "null";
-    return std::to_string(std::stol(digits));
+void appendJsonCount(std::string& out, const std::string& digits) {
+    bool number = !digits.empty() && digits.size() <= 9;
+    for (const char c : digits) number = number && c >= '0' && c <= '9';
+    out += number ? std::to_string(std::stol(digits)) : "null";
 }
 
 // A hall-of-fame score as written: a number when it reads as one, else its text.
-std::string jsonScoreText(const std::string& text) {
+void appendJsonScoreText(std::string& out, const std::string& text) {
     size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     size_t end = digits;
@@ -119,8 +112,16 @@ std::string jsonScoreText(const std::string& text) {
         if (fraction > end + 1) end = fraction;
     }
     // JSON's numbers have no leading zeros.
-    if (digits == 0 || end != text.size() || (digits > 1 && text[0] == '0')) return jsonString(text);
-    return text;
+    if (digits == 0 || end != text.size() || (digits > 1 && text[0] == '0')) appendJsonString(out, text);
+    else out += text;
+}
+
+// "key": as the next member of an object.
+void appendKey(std::string& out, const char* key, bool first = false) {
+    if (!first) out += ", ";
+    out += '"';
+    out += key;
+    out += "\": ";
 }
 
 }  // namespace
@@ -157,46 +158,70 @@ WebScores gatherWebScores(const std::string& boardName, bool interBbs) {
 }
 
 std::string scoresJson(const WebScores& scores) {
-    std::string out = "{\n";
-    out += "  \"board\": " + jsonString(scores.board) + ",\n";
-    out += "  \"month\": " + jsonString(scores.month) + ",\n";
-    out += "  \"written\": " + jsonString(scores.written) + ",\n";
-    out += "  \"pool\": " + jsonNumber(scores.pool) + ",\n";
-    out += "  \"top_players\": [";
+    std::string out;
+    out.reserve(4096 + 100 * (scores.topPlayers.size() + scores.hallOfFame.size() + scores.standings.size()));
+    out += "{\n  \"board\": ";
+    appendJsonString(out, scores.board);
+    out += ",\n  \"month\": ";
+    appendJsonString(out, scores.month);
+    out += ",\n  \"written\": ";
+    appendJsonString(out, scores.written);
+    out += ",\n  \"pool\": ";
+    appendJsonNumber(out, scores.pool);
+    out += ",\n  \"top_players\": [";
     for (size_t i = 0; i < scores.topPlayers.size(); ++i) {
         const WebPlayer& p = scores.topPlayers[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"rank\": " + std::to_string(p.rank) + ", \"name\": " + jsonString(p.name) +
-               ", \"score\": " + jsonNumber(p.score) + ", \"last_play\": " + jsonString(p.lastPlay) + "}";
+        out += i == 0 ? "\n    {" : ",\n    {";
+        appendKey(out, "rank", true);
+        out += std::to_string(p.rank);
+        appendKey(out, "name");
+        appendJsonString(out, p.name);
+        appendKey(out, "score");
+        appendJsonNumber(out, p.score);
+        appendKey(out, "last_play");
+        appendJsonString(out, p.lastPlay);
+        out += '}';
     }
     out += scores.topPlayers.empty() ? "],\n" : "\n  ],\n";
     out += "  \"hall_of_fame\": [";
     for (size_t i = 0; i < scores.hallOfFame.size(); ++i) {
         const WebFameMonth& m = scores.hallOfFame[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"month\": " + jsonString(m.month) + ", \"name\": " + jsonString(m.name) +
-               ", \"score\": " + jsonScoreText(m.score) + "}";
+        out += i == 0 ? "\n    {" : ",\n    {";
+        appendKey(out, "month", true);
+        appendJsonString(out, m.month);
+        appendKey(out, "name");
+        appendJsonString(out, m.name);
+        appendKey(out, "score");
+        appendJsonScoreText(out, m.score);
+        out += '}';
     }
     out += scores.hallOfFame.empty() ? "],\n" : "\n  ],\n";
-    if (!scores.standingsOn) {
-        out += "  \"standings\": null\n}\n";
-        return out;
-    }
-    out += "  \"standings\": {\n";
-    out += "    \"prior_winner\": {\"name\": " + jsonString(scores.priorWinnerName) +
-           ", \"board\": " + jsonString(scores.priorWinnerBoard) +
-           ", \"score\": " + jsonNumber(scores.priorWinnerScore) + "},\n";
-    out += "    \"entries\": [";
+    if (!scores.standingsOn) return out + "  \"standings\": null\n}\n";
+    out += "  \"standings\": {\n    \"prior_winner\": {";
+    appendKey(out, "name", true);
+    appendJsonString(out, scores.priorWinnerName);
+    appendKey(out, "board");
+    appendJsonString(out, scores.priorWinnerBoard);
+    appendKey(out, "score");
+    appendJsonNumber(out, scores.priorWinnerScore);
+    out += "},\n    \"entries\": [";
     for (size_t i = 0; i < scores.standings.size(); ++i) {
-        const WebStanding& s = scores.standings[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "      {\"name\": " + jsonString(s.name) + ", \"board\": " + jsonString(s.board) +
-               ", \"location\": " + jsonString(s.location) + ", \"score\": " + jsonNumber(s.score) +
-               ", \"plays\": " + jsonCount(s.plays) + "}";
+        const WebStanding& e = scores.standings[i];
+        out += i == 0 ? "\n      {" : ",\n      {";
+        appendKey(out, "name", true);
+        appendJsonString(out, e.name);
+        appendKey(out, "board");
+        appendJsonString(out, e.board);
+        appendKey(out, "location");
+        appendJsonString(out, e.location);
+        appendKey(out, "score");
+        appendJsonNumber(out, e.score);
+        appendKey(out, "plays");
+        appendJsonCount(out, e.plays);
+        out += '}';
     }
     out += scores.standings.empty() ? "]\n" : "\n    ]\n";
-    out += "  }\n}\n";
-    return out;
+    return out + "  }\n}\n";
 }
 
 }  // namespace kestron

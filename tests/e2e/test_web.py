@@ -281,7 +281,7 @@ class WebTest(DoorCase, unittest.TestCase):
     def test_refresh_at_the_end_of_a_visit(self):
         self.door_files(inter_bbs=0)
         page, _ = self.write_web()
-        self.assertIn("<td class=\"num\" data-label=\"Score\">1000</td>", page)
+        self.assertIn(["2", "JOHN DOE", "1000", "12-20-26"], Dom(page).tables["players"])
         door = self.visit(self.out)
         score = [r[2] for r in read_records(self.path("KESTRON.USR")) if r[1].rstrip() == b"JOHN DOE"][0]
         self.assertNotEqual(score, 1000.0)
