@@ -10,9 +10,16 @@ namespace kestron::platform {
 namespace {
 
 TEST(Clock, ReadsLocalTime) {
-    time_t before = time(nullptr);
+    // The fine clock the door reads, not time()'s coarse one, which can lag it by a
+    // tick across a second's boundary.
+    auto fineSecond = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+    };
+    time_t before = fineSecond();
     const ClockReading r = clockNow();
-    time_t after = time(nullptr);
+    time_t after = fineSecond();
     tm local{};
     localtime_r(&before, &local);
     if (before != after) GTEST_SKIP() << "second boundary";
