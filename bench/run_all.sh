@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the door for speed (Release, build-bench/) and runs every benchmark:
-# the ranking and screen benchmarks of bench_score_table, each beside the bare
-# read-and-sort of the same file; the other bench_* programs as they are; and the
+# the ranking and screen benchmarks of bench_score_table and the standings
+# benchmarks of bench_standings, each beside its baseline from the same run; the
+# other bench_* programs as they are; and the
 # process-level figures of door_bench.py (bytes, writes and polls per board,
 # idle, first screen), each beside its baseline.
 #
@@ -17,34 +18,49 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRON_TESTS=OFF -DKES
 # (the compiler's notes of a release build are not this table's business)
 cmake --build "$build" -j"$(nproc)" >/dev/null 2>&1 || { echo "build failed" >&2; exit 1; }
 
-json="$(mktemp)"
-trap 'rm -f "$json"' EXIT
+json="$(mktemp -d)"
+trap 'rm -rf "$json"' EXIT
+# The programs whose figures the table below names, each run three times.
+tabled="score_table standings"
 echo "== in-process benchmarks ($(date -u +%Y-%m-%d), median of 3 repetitions)"
-"$build/bench/bench_score_table" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=json >"$json" 2>/dev/null
+for name in $tabled; do
+    "$build/bench/bench_$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+        --benchmark_format=json >"$json/$name.json" 2>/dev/null
+done
 /usr/bin/python3 - "$json" <<'EOF'
-import json, sys
+import json, os, sys
 runs = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        runs[b["run_name"]] = b
+for name in os.listdir(sys.argv[1]):
+    for b in json.load(open(os.path.join(sys.argv[1], name)))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            runs[name[:-5] + ":" + b["run_name"]] = b
 def row(name, value, baseline, unit):
-    print("%-44s %12s %12s %8.2f" % (name, "%.4g %s" % (value, unit), "%.4g %s" % (baseline, unit),
+    print("%-52s %12s %12s %8.2f" % (name, "%.4g %s" % (value, unit), "%.4g %s" % (baseline, unit),
                                      value / baseline))
-print("%-44s %12s %12s %8s" % ("figure", "value", "baseline", "ratio"))
+def time(run):
+    return runs[run]["real_time"]
+print("%-52s %12s %12s %8s" % ("figure", "value", "baseline", "ratio"))
 for n in ("1000", "10000", "100000", "1000000"):
-    rank, bare = runs["rank/" + n], runs["bare/" + n]
+    rank, bare = runs["score_table:rank/" + n], runs["score_table:bare/" + n]
     row("rank %s records, ms (vs read-and-sort)" % n, rank["real_time"], bare["real_time"], "ms")
     row("rank %s records, peak MB (vs read-and-sort)" % n, rank["peak_MB"], bare["peak_MB"], "MB")
-bare = runs["bare/100000"]["real_time"]
-row("top players screen 100000, ms (vs sort)", runs["topPlayers/100000/bulletins:0"]["real_time"],
-    bare, "ms")
-row("  and both bulletins, ms (vs sort)", runs["topPlayers/100000/bulletins:1"]["real_time"], bare, "ms")
-row("new player's first board 100000, ms (vs sort)", runs["newPlayerFirstBoard/100000"]["real_time"],
-    bare, "ms")
+bare = time("score_table:bare/100000")
+row("top players screen 100000, ms (vs sort)", time("score_table:topPlayers/100000/bulletins:0"), bare, "ms")
+row("  and both bulletins, ms (vs sort)", time("score_table:topPlayers/100000/bulletins:1"), bare, "ms")
+row("new player's first board 100000, ms (vs sort)", time("score_table:newPlayerFirstBoard/100000"), bare, "ms")
+for n in ("1000", "10000", "100000"):
+    row("standings update %s players, ms (vs bare read)" % n, time("standings:update/" + n),
+        time("standings:read/" + n), "ms")
+row("  most entries stale, 100000, ms (vs bare read)", time("standings:updateStale/100000"),
+    time("standings:read/100000"), "ms")
+row("standings load and rank 100000, ms (vs read-and-sort)", time("standings:loadAndRank/100000"),
+    time("standings:bare/100000"), "ms")
+for n in ("100000", "1000000"):
+    row("visit's end, standings on, %s players, ms (vs least)" % n, time("standings:visitEnd/" + n),
+        time("standings:visitEndLeast/" + n), "ms")
 EOF
 for bench in "$build"/bench/bench_*; do
-    [ "$(basename "$bench")" = bench_score_table ] && continue
+    case " $tabled " in *" $(basename "$bench" | sed 's/^bench_//') "*) continue ;; esac
     echo "== $(basename "$bench")"
     "$bench" 2>/dev/null | sed -n '/^-----/,$p'
 done

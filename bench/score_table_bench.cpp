@@ -14,6 +14,7 @@
 #include <new>
 #include <random>
 
+#include "bench_caller.h"
 #include "game/board.h"
 #include "game/rules.h"
 #include "platform/clock.h"
@@ -135,26 +136,9 @@ void bare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// An ANSI caller on a line in memory, with the local screen kept as well.
 std::shared_ptr<testing::MemoryLineData> callerOnMemoryLine() {
     callerInfo = CallerInfo{};
-    terminalState = TerminalState{};
-    visitState = VisitState{};
-    gameSettings = GameSettings{};
-    platform::consoleOpen(false);
-    callerInfo.ansiActive = callerInfo.colorAllowed = callerInfo.screenDisplay = true;
-    callerInfo.baudRate = "38400";
-    callerInfo.minutesLeft = 5000;
-    const auto now = platform::clockNow();
-    callerInfo.doorStartMinute = callerInfo.logonMinute = now.hour * 60 + now.minute;
-    updateTime();
-    gameSettings.monthlyMaintenance = 'N';
-    gameSettings.topPlayersBulletinPath = "TOP.ASC";
-    gameSettings.ansiBulletinPath = "TOP.ANS";
-    visitState.gamesAllowed = 999;
-    visitState.gameMinutes = 3000;
-    terminalState.cursorRow = terminalState.cursorColumn = 1;
-    return testing::installMemoryLine();
+    return bench::callerOnMemoryLine("TOP.ASC", "TOP.ANS");
 }
 
 // "S" with 100,000 players: the table and the screen (left at its first page);

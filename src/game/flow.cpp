@@ -174,7 +174,9 @@ void startNextGame() {
 void endVisit() {
     closeOpenFiles();
     if (!visitState.timedOut) {
-        rebuildScoreTable(RebuildMode::TableOnly);
+        // With standings on, the local table would be built for nothing: neither
+        // the screen nor the bulletins show it.
+        if (!gameSettings.interBbsActive) rebuildScoreTable(RebuildMode::TableOnly);
         clearScreen();
         if (gameSettings.interBbsActive) updateStandings();
         showTopPlayers();

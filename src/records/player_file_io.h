@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/files.h"
 #include "records/player_record.h"
+#include "text/record_bytes.h"
 #include "text/text_case.h"
 #include "text/text_trim.h"
 
@@ -30,6 +31,15 @@ std::vector<PlayerRecord> readPlayerRecords(int64_t first, int64_t count);
 // The same transfer, left as the file's bytes (count x 52, zeros past the end),
 // for scans that look at a field or two of each record.
 std::string readPlayerRecordBytes(int64_t first, int64_t count);
+// A record's fields in place, in its 52 bytes as stored.
+inline std::string_view playerNameBytes(std::string_view raw) { return raw.substr(2, 30); }
+inline double playerScoreBytes(std::string_view raw) { return readDouble(raw, 32); }
+inline int playerGamesThisMonthBytes(std::string_view raw) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(raw[40]) |
+                                                      static_cast<unsigned char>(raw[41]) << 8));
+}
+inline std::string_view playerLastPlayDateBytes(std::string_view raw) { return raw.substr(42, 8); }
+
 // Visits records 1..count as the file's bytes (52 each), read in batches;
 // visit(number, bytes) returns false to stop.
 template <typename Visit>

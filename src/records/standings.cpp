@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
+#include "records/score_listing.h"
 #include "state/caller_info.h"
 #include "state/game_state.h"
 #include "terminal/display.h"
@@ -27,7 +29,6 @@ StandingsTable standingsTable;
 namespace {
 
 constexpr int kLocationBulletin = 2405;
-constexpr int64_t kPlayerBatch = 4096;
 const std::string kEsc = "\x1b";
 const std::string kLineEnd = "\r\n";
 const std::string kColumnHeading =
@@ -63,6 +64,13 @@ public:
             if (slots_[at] == 0) return kNone;
             if (keys_[slots_[at] - 1] == key) return slots_[at] - 1;
         }
+    }
+    void reserve(size_t count) {
+        keys_.reserve(count);
+        records_.reserve(count);
+        heads_.reserve(count * kStandingsEntryHeadLength);
+        while (slots_.size() < count * 2) slots_.assign(std::max<size_t>(slots_.size() * 2, 1024), 0);
+        for (size_t i = 0; i < keys_.size(); ++i) place(i);
     }
     // A name not there yet.
     void add(const NameKey& key, int64_t record, std::string_view head) {
@@ -101,18 +109,12 @@ private:
 
 std::string ownBoardKey() { return matchKey(printableName(callerInfo.bbsName), 35); }
 
-std::string playsText(int games) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%5d", games);
+// The score's digits right-aligned in six characters.
+std::string scoreText(double score) {
+    std::string text = shortestDecimalText(score);
+    if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
     return text;
 }
-
-std::string rightAligned(std::string text, size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-std::string scoreText(double score) { return rightAligned(shortestDecimalText(score), 6); }
 
 
 void drawStandingsHeader() {
@@ -139,17 +141,92 @@ std::string centring(const std::string& text) {
     return std::string(static_cast<size_t>(std::max(blanks, 0)), ' ');
 }
 
-std::string plainStandingsBulletin() {
-    const std::string title = std::string(kProgramId) + "    I n t e r - B B S    S T A N D I N G S";
-    const std::string prior = priorWinnerText();
-    std::string text = centring(title) + title + kLineEnd + " " + kLineEnd + centring(prior) + prior +
-                       kLineEnd + " " + kLineEnd + kColumnHeading + kLineEnd + " " + kLineEnd;
-    for (size_t i = 0; i < standingsTable.standScore.size(); ++i)
-        if (standingsTable.standScore[i] > 0) text += standingsLine(i) + kLineEnd;
-    return text;
+// The entries in file order as the table takes them: each one's score, and its
+// texts, printable.
+class FileRows {
+public:
+    static constexpr size_t kTextLength = StandingsTexts::kLength;
+
+    size_t size() const { return scores_.size(); }
+    void reserve(size_t count) {
+        scores_.reserve(count);
+        texts_->texts.reserve(count * kTextLength);
+    }
+    // From an entry's bytes: a whole record, or its head.
+    void add(std::string_view entry) {
+        scores_.push_back(0);
+        texts_->texts.append(kTextLength, ' ');
+        set(scores_.size() - 1, entry);
+    }
+    void set(size_t k, std::string_view entry) {
+        scores_[k] = usableScore(standingsEntryScoreBytes(entry));
+        char* const start = texts_->texts.data() + k * kTextLength;
+        char* text = start;
+        for (const std::string_view field : {standingsEntryBbsBytes(entry), standingsEntryNameBytes(entry),
+                                             standingsEntryLocBytes(entry), standingsEntryPlaysBytes(entry)})
+            text = std::copy(field.begin(), field.end(), text);
+        makePrintable(start, kTextLength);
+    }
+
+    // Highest score first, equal scores in file order. The rows are used up.
+    StandingsTable ranked(const StandingsHeader& header) {
+        std::vector<ScoreOrder> order(size());
+        for (size_t k = 0; k < size(); ++k) order[k] = {scores_[k], static_cast<uint32_t>(k)};
+        sortHighestFirst(order);
+        StandingsTable table;
+        table.header = header;
+        table.standScore.reserve(size());
+        texts_->order.reserve(size());
+        for (const ScoreOrder& entry : order) {
+            table.standScore.push_back(entry.score);
+            texts_->order.push_back(entry.index);
+        }
+        std::shared_ptr<const StandingsTexts> texts = std::move(texts_);
+        for (StandingsColumn* column : {&table.standBbs, &table.standName, &table.standLoc, &table.standPlays})
+            column->share(texts);
+        texts_ = std::make_shared<StandingsTexts>();
+        scores_.clear();
+        return table;
+    }
+
+private:
+    std::vector<double> scores_;
+    std::shared_ptr<StandingsTexts> texts_ = std::make_shared<StandingsTexts>();
+};
+
+// The table the last update left, and what tells that it is still the file's: no
+// wait since (nothing meant to change it) and the file as the update left it.
+bool tableFromUpdate = false;
+uint64_t tableFromUpdateWaits = 0;
+platform::FileStamp tableFromUpdateStamp;
+
+bool tableFromUpdateCurrent() {
+    if (!tableFromUpdate || tableFromUpdateWaits != platform::waitCount()) return false;
+    platform::FileStamp stamp;
+    readStandingsHeader(&stamp);
+    return stamp.size >= 0 && stamp == tableFromUpdateStamp;
 }
 
-std::string ansiStandingsBulletin() {
+void appendStandingsLine(std::string& out, size_t i) {
+    const StandingsTable& t = standingsTable;
+    out.append(t.standName.view(i));
+    out.append(scoreText(t.standScore[i]));
+    out.append("  ");
+    out.append(t.standPlays.view(i));
+    out.append("  ");
+    out.append(t.standBbs.view(i).substr(0, 34));
+    out.append("  ");
+    out.append(t.standLoc.view(i));
+}
+
+std::string plainBulletinHead() {
+    const std::string title = std::string(kProgramId) + "    I n t e r - B B S    S T A N D I N G S";
+    const std::string prior = priorWinnerText();
+    return centring(title) + title + kLineEnd + " " + kLineEnd + centring(prior) + prior + kLineEnd + " " +
+           kLineEnd + kColumnHeading + kLineEnd + " " + kLineEnd;
+}
+
+std::string ansiBulletinHead() {
     const std::string title =
         std::string(" ") + kProgramId + "    I n t e r - B B S    S T A N D I N G S ";
     const std::string prior = priorWinnerText();
@@ -160,9 +237,31 @@ std::string ansiStandingsBulletin() {
     text += kEsc + "[1;37;40m" + " " + kLineEnd;
     text += kEsc + "[1;37;41m" + kColumnHeading + kLineEnd;
     text += kEsc + "[1;37;40m" + " " + kLineEnd;
-    for (size_t i = 0; i < standingsTable.standScore.size(); ++i)
-        if (standingsTable.standScore[i] > 0) text += kEsc + "[1;36;40m" + standingsLine(i) + kLineEnd;
     return text;
+}
+
+// Both bulletins (either may be left out) in one pass over the table: each entry
+// line is made once, ended by CR LF, the ANSI one after its colour.
+void buildStandingsBulletins(std::string* plain, std::string* ansi) {
+    const StandingsTable& t = standingsTable;
+    const std::string colour = kEsc + "[1;36;40m";
+    if (plain) {
+        *plain = plainBulletinHead();
+        plain->reserve(plain->size() + t.standScore.size() * 81);
+    }
+    if (ansi) {
+        *ansi = ansiBulletinHead();
+        ansi->reserve(ansi->size() + t.standScore.size() * (colour.size() + 81));
+    }
+    std::string line;
+    for (size_t i = 0; i < t.standScore.size(); ++i) {
+        if (!(t.standScore[i] > 0)) continue;
+        line.clear();
+        appendStandingsLine(line, i);
+        line.append(kLineEnd);
+        if (plain) plain->append(line);
+        if (ansi) ansi->append(colour).append(line);
+    }
 }
 
 }  // namespace
@@ -187,99 +286,95 @@ void updateStandings() {
     createStandingsFile();
     const std::string month = currentMonthTag();
 
-    // This board's entries by name: the first entry of each name is the one kept up to date.
+    // One pass over the file: every entry into the table's rows, and this board's
+    // entries by name (the first entry of each name is the one kept up to date).
     const std::string ownBoard = ownBoardKey();
     const std::string ownBbs = printableName(callerInfo.bbsName);
     OwnEntries ownEntries;
-    size_t entries = 0;
+    FileRows rows;
+    platform::FileStamp before;
+    readStandingsHeader(&before);
+    rows.reserve(static_cast<size_t>(std::max<int64_t>(before.size, 0) / kStandingsRecordLength));
+    openPlayerFile();
+    const int64_t players = playerRecordCount();
+    ownEntries.reserve(static_cast<size_t>(players));
     scanStandingsFile([&](size_t k, std::string_view entry) {
-        entries = k + 1;
+        rows.add(entry);
         if (!sameNameAsKey(standingsEntryBbsBytes(entry), ownBoard)) return;
         const NameKey key = nameKey(standingsEntryNameBytes(entry));
         if (ownEntries.find(key) == OwnEntries::kNone)
             ownEntries.add(key, static_cast<int64_t>(k) + 2, entry.substr(0, kStandingsEntryHeadLength));
     });
 
-    StandingsEntryWriter writer;
-    openPlayerFile();
-    const int64_t count = playerRecordCount();
-    for (int64_t first = 1; first <= count; first += kPlayerBatch) {
-        const auto batch = readPlayerRecords(first, std::min(kPlayerBatch, count - first + 1));
-        for (const PlayerRecord& record : batch) {
-            if (trimRightView(record.playerName).empty() || record.playerName[0] == '\0') continue;
-            const std::string name = printableName(record.playerName.substr(0, 25));
-            const NameKey key = nameKey(name);
+    {
+        StandingsEntryWriter writer;
+        scanPlayerRecordBytes(players, [&](int64_t, std::string_view raw) {
+            const std::string_view playerName = playerNameBytes(raw);
+            if (trimRightView(playerName).empty() || playerName[0] == '\0') return true;
+            char name[25];
+            std::copy_n(playerName.data(), sizeof name, name);
+            makePrintable(name, sizeof name);
+            const NameKey key = nameKey(std::string_view(name, sizeof name));
             // The player record's values in this board's entry.
-            const std::string date = printableName(record.lastPlayDate.substr(0, 5));
-            const std::string plays = playsText(record.gamesThisMonth);
-            const StandingsOwnFields fields{ownBbs, usableScore(record.score), date, plays};
+            char date[5];
+            std::copy_n(playerLastPlayDateBytes(raw).data(), sizeof date, date);
+            makePrintable(date, sizeof date);
+            char plays[16];
+            std::snprintf(plays, sizeof plays, "%5d", playerGamesThisMonthBytes(raw));
+            const StandingsOwnFields fields{ownBbs, usableScore(playerScoreBytes(raw)),
+                                            std::string_view(date, sizeof date), plays};
             const size_t match = ownEntries.find(key);
             if (match != OwnEntries::kNone) {
                 std::string head = ownEntries.head(match);
                 // An entry of another month stays as it is, and none is added.
-                if (standingsEntryDateBytes(head).substr(0, 2) != month) continue;
+                if (standingsEntryDateBytes(head).substr(0, 2) != month) return true;
                 // The rest of the record is as stored: only the head is written.
                 if (refreshStandingsEntry(head, fields)) {
                     writer.write(ownEntries.record(match), head);
                     ownEntries.setHead(match, head);
+                    rows.set(static_cast<size_t>(ownEntries.record(match) - 2), head);
                 }
-                continue;
+                return true;
             }
             StandingsEntry entry = newStandingsEntry();
-            entry.entryName = name;
+            entry.entryName = std::string(name, sizeof name);
             std::string encoded = encodeStandingsEntry(entry);
             putStandingsOwnFields(encoded, fields);
             writer.append(encoded);
             // After the entries read and those added before it.
-            const auto number = static_cast<int64_t>(entries) + 2;
-            entries += 1;
+            const auto number = static_cast<int64_t>(rows.size()) + 2;
+            rows.add(encoded);
             ownEntries.add(key, number, std::string_view(encoded).substr(0, kStandingsEntryHeadLength));
-        }
+            return true;
+        });
+        closePlayerFile();
     }
-    closePlayerFile();
+    // The table as the file now stands, for the screen that follows.
+    platform::FileStamp stamp;
+    const StandingsHeader header = readStandingsHeader(&stamp);
+    // Another node's entry added meanwhile (without record locking) is not in it.
+    tableFromUpdate = stamp.size / kStandingsRecordLength == static_cast<int64_t>(rows.size()) + 1;
+    standingsTable = rows.ranked(header);
+    tableFromUpdateWaits = platform::waitCount();
+    tableFromUpdateStamp = stamp;
 }
 
 void loadStandingsTable() {
-    // Each entry's texts taken in file order from the file's bytes (no entry decoded
-    // whole), then moved into ranked order.
-    StandingsTable read;
-    std::vector<std::pair<double, size_t>> order;
-    read.header = scanStandingsFile([&](size_t k, std::string_view entry) {
-        order.emplace_back(usableScore(standingsEntryScoreBytes(entry)), k);
-        read.standBbs.push_back(printableName(std::string(standingsEntryBbsBytes(entry))));
-        read.standName.push_back(printableName(std::string(standingsEntryNameBytes(entry))));
-        read.standLoc.push_back(printableName(std::string(standingsEntryLocBytes(entry))));
-        read.standPlays.push_back(printableName(std::string(standingsEntryPlaysBytes(entry))));
-    });
-    // Highest score first, equal scores in file order.
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return a.first > b.first || (a.first == b.first && a.second < b.second);
-    });
-    StandingsTable table;
-    table.header = read.header;
-    table.standBbs.reserve(order.size());
-    table.standName.reserve(order.size());
-    table.standScore.reserve(order.size());
-    table.standLoc.reserve(order.size());
-    table.standPlays.reserve(order.size());
-    for (const auto& [score, k] : order) {
-        table.standBbs.push_back(std::move(read.standBbs[k]));
-        table.standName.push_back(std::move(read.standName[k]));
-        table.standScore.push_back(score);
-        table.standLoc.push_back(std::move(read.standLoc[k]));
-        table.standPlays.push_back(std::move(read.standPlays[k]));
-    }
-    standingsTable = std::move(table);
+    FileRows rows;
+    const StandingsHeader header = scanStandingsFile([&](size_t, std::string_view entry) { rows.add(entry); });
+    standingsTable = rows.ranked(header);
 }
 
 std::string standingsLine(size_t i) {
-    const StandingsTable& t = standingsTable;
-    return fixedText(t.standName[i], 25) + scoreText(t.standScore[i]) + "  " + fixedText(t.standPlays[i], 5) +
-           "  " + fixedText(t.standBbs[i], 34) + "  " + fixedText(t.standLoc[i], 3);
+    std::string line;
+    appendStandingsLine(line, i);
+    return line;
 }
 
 void showStandings() {
-    loadStandingsTable();
+    // Right after the update the table it left is the file's: not read again.
+    if (!tableFromUpdateCurrent()) loadStandingsTable();
+    tableFromUpdate = false;
     drawStandingsHeader();
     const StandingsTable& t = standingsTable;
     const std::string ownName = matchKey(printableName(callerInfo.userName), 25);
@@ -308,11 +403,12 @@ void writeStandingsBulletins() {
     // Written beside each path and renamed over it, as the top-players bulletins
     // are: a BBS reading one sees the old or the new table whole.
     const std::string plainPath = trimRight(gameSettings.topPlayersBulletinPath);
-    if (upperCase(plainPath) != "NONE")
-        platform::fileWriteAtomically(plainPath, plainStandingsBulletin(), kLocationBulletin);
     const std::string ansiPath = trimRight(gameSettings.ansiBulletinPath);
-    if (upperCase(ansiPath) != "NONE")
-        platform::fileWriteAtomically(ansiPath, ansiStandingsBulletin(), kLocationBulletin);
+    const bool plain = upperCase(plainPath) != "NONE", ansi = upperCase(ansiPath) != "NONE";
+    std::string plainText, ansiText;
+    buildStandingsBulletins(plain ? &plainText : nullptr, ansi ? &ansiText : nullptr);
+    if (plain) platform::fileWriteAtomically(plainPath, plainText, kLocationBulletin);
+    if (ansi) platform::fileWriteAtomically(ansiPath, ansiText, kLocationBulletin);
 }
 
 }  // namespace kestron

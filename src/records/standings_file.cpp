@@ -161,6 +161,23 @@ StandingsHeader scanStandingsFile(const std::function<void(size_t, std::string_v
     return header;
 }
 
+StandingsHeader readStandingsHeader(platform::FileStamp* stamp) {
+    const std::string name = path();
+    if (stamp) *stamp = platform::FileStamp{};
+    if (!platform::fileExists(name)) return newStandingsHeader();
+    auto file = platform::fileOpen(name, platform::OpenMode::Read, kLocationRead);
+    StandingsHeader header;
+    try {
+        header = decodeStandingsHeader(platform::fileReadAt(file, 0, kRecord, kLocationRead));
+        if (stamp) *stamp = platform::fileStamp(file);
+    } catch (...) {
+        platform::fileClose(file);
+        throw;
+    }
+    platform::fileClose(file);
+    return header;
+}
+
 std::string_view standingsEntryBbsBytes(std::string_view entry) { return entry.substr(kBbsAt, 35); }
 std::string_view standingsEntryNameBytes(std::string_view entry) { return entry.substr(kNameAt, 25); }
 std::string_view standingsEntryDateBytes(std::string_view entry) { return entry.substr(kDateAt, 5); }

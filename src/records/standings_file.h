@@ -117,6 +117,9 @@ private:
     void open();
     platform::FileHold file_;
 };
+// The header alone, and the file's stamp (size -1 when it is missing). A missing
+// file reads as in readStandingsFile.
+StandingsHeader readStandingsHeader(platform::FileStamp* stamp);
 // Creates the file with a new header when it does not exist. True when created.
 bool createStandingsFile();
 

@@ -50,20 +50,24 @@ void showHallOfFame() {
 }  // namespace
 
 void sortScoreTable(ScoreTable& table) {
-    // Scores are finite and never negative here (usableScore), so their bit patterns
-    // order as unsigned numbers; a stable radix sort on the inverted bits puts the
-    // highest first and keeps equal scores in the order they came in. Bytes that
-    // every score shares (most of a whole number's) cost no pass.
-    std::vector<ScoreTable::Entry>& entries = table.ranked;
-    const auto key = [](const ScoreTable::Entry& entry) {
-        return ~std::bit_cast<uint64_t>(entry.score);
-    };
-    std::vector<ScoreTable::Entry> spare(entries.size());
+    // In place (a table may hold a million entries): record numbers are unique and
+    // ascending as read, so ranking by score and then record keeps ties in record order.
+    std::sort(table.ranked.begin(), table.ranked.end(), [](const ScoreTable::Entry& a, const ScoreTable::Entry& b) {
+        return a.score > b.score || (a.score == b.score && a.record < b.record);
+    });
+}
+
+void sortHighestFirst(std::vector<ScoreOrder>& entries) {
+    // Usable scores are finite and never negative, so their bit patterns order as
+    // unsigned numbers; a stable radix sort on the inverted bits puts the highest
+    // first and keeps equal scores in the order they came in. Bytes that every
+    // score shares (most of a whole number's) cost no pass.
+    const auto key = [](const ScoreOrder& entry) { return ~std::bit_cast<uint64_t>(entry.score); };
+    std::vector<ScoreOrder> spare(entries.size());
     for (int shift = 0; shift < 64; shift += 8) {
         size_t count[256] = {};
         for (const auto& entry : entries) ++count[(key(entry) >> shift) & 0xFF];
-        if (std::find(std::begin(count), std::end(count), entries.size()) != std::end(count))
-            continue;
+        if (std::find(std::begin(count), std::end(count), entries.size()) != std::end(count)) continue;
         size_t next = 0;
         for (size_t& c : count) next += std::exchange(c, next);
         for (const auto& entry : entries) spare[count[(key(entry) >> shift) & 0xFF]++] = entry;

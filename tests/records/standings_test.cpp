@@ -313,6 +313,44 @@ TEST_F(StandingsTest, ScreenRanksBothBoardsAndBlinksOnlyTheCallersOwnEntry) {
     EXPECT_NE(ansi.find("\x1b[1;36;40m" + padded("JOHN DOE", 25) + "   750"), std::string::npos);
 }
 
+// Every column of the table, in ranked order, one line a rank.
+std::string tableText() {
+    const StandingsTable& t = standingsTable;
+    std::string text = t.header.raw + "\n";
+    for (size_t i = 0; i < t.standScore.size(); ++i)
+        text += t.standBbs[i] + "|" + t.standName[i] + "|" + std::to_string(t.standScore[i]) + "|" +
+                t.standLoc[i] + "|" + t.standPlays[i] + "\n";
+    return text;
+}
+
+TEST_F(StandingsTest, TheUpdatesTableIsTheFileAsItLeftIt) {
+    const std::string today = todayText();
+    // Entries refreshed, left alone (another month, another board, a second of a
+    // name), added; a control byte in a name; a torn tail the first addition covers.
+    writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 750, 4, today),
+                                         makeRecord("NEW \x1b ONE", 80, 1, today),
+                                         makeRecord("OLD TIMER", 90, 9, today)}));
+    writeBytes("KESTRON.ISC", header() + foreignEntry("FAR AWAY BBS", "JOHN DOE", 900) +
+                                  foreignEntry("THE TEST BBS", "JOHN DOE", 5, today.substr(0, 5)) +
+                                  foreignEntry("THE TEST BBS", "JOHN DOE", 7, today.substr(0, 5)) +
+                                  foreignEntry("the test bbs", "old timer", 33, otherMonth() + "-01") +
+                                  foreignEntry("X", "Y", 1).substr(0, 40));
+    updateStandings();
+    const std::string fromUpdate = tableText();
+    loadStandingsTable();
+    EXPECT_EQ(fromUpdate, tableText());
+    EXPECT_EQ(standingsTable.standScore.size(), 5u);
+
+    // Shown at once, the update's table is the one shown; a file changed in between
+    // (another node's entry) is read again.
+    updateStandings();
+    std::string file = readBytes("KESTRON.ISC");
+    writeBytes("KESTRON.ISC", file + foreignEntry("LATE BBS", "LATECOMER", 5000));
+    typeText(*line, "\r");
+    showStandings();
+    EXPECT_NE(line->sent.find("LATECOMER"), std::string::npos);
+}
+
 TEST_F(StandingsTest, WideScoresAndTextsAreWrittenInFull) {
     std::string file = header(std::string(25, 'W'), 123456789, std::string(35, 'B'));
     file += foreignEntry("FAR AWAY BBS", "RICH", 12345678);
