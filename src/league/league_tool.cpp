@@ -162,7 +162,7 @@ std::vector<Candidate> findPackets(const LeagueConfig& config) {
 // Takes one packet into the standings; true when it was used up (taken or stale),
 // false when it was refused and set aside.
 bool takePacket(const LeagueConfig& config, const Candidate& candidate, StandingsContents& standings,
-                LeagueState& state) {
+                std::optional<BoardMerges>& merges, LeagueState& state) {
     const std::string name = fileNameOf(candidate.path);
     std::string problem;
     const auto packet = decodeLeaguePacket(platform::fileReadAll(candidate.path), problem);
@@ -195,6 +195,9 @@ bool takePacket(const LeagueConfig& config, const Candidate& candidate, Standing
     }
     const std::string what = name + " from " + candidate.from->bbsName;
     if (packet->kind == PacketKind::Table) {
+        // The hub's table goes over the board packets taken before it.
+        if (merges) merges->finish();
+        merges.reset();
         const std::string clock = clockMonth();
         const HubTableTake take = takeHubTable(standings, *packet, config.boardName, clock, state.month);
         if (take.use == HubTableTake::Use::Ignored) {
@@ -210,7 +213,8 @@ bool takePacket(const LeagueConfig& config, const Candidate& candidate, Standing
             logReport(what, take.report);
         }
     } else {
-        logReport(what, mergeBoardPacket(standings, *packet, config.boardName, state.month));
+        if (!merges) merges.emplace(standings);
+        logReport(what, merges->add(*packet, config.boardName, state.month));
     }
     state.seen[key] = packet->sequence;
     return true;
@@ -226,8 +230,10 @@ void leagueImport(const LeagueConfig& config) {
         StandingsContents standings = readStandingsFile();
         LeagueState state = readLeagueState();
         startMonth(config, standings, state);
+        std::optional<BoardMerges> merges;
         for (const Candidate& candidate : packets)
-            if (takePacket(config, candidate, standings, state)) usedUp.push_back(candidate.path);
+            if (takePacket(config, candidate, standings, merges, state)) usedUp.push_back(candidate.path);
+        if (merges) merges->finish();
         // The turn comes after the packets, so that the closed month's last entries count.
         const bool changed = keepUp(config, standings, state);
         if (changed || !usedUp.empty()) rewriteStandingsFile(standings);
@@ -264,22 +270,34 @@ void leagueExport(const LeagueConfig& config) {
     // The lock is not held while the mailer may keep us waiting.
     const std::string bytes = encodeLeaguePacket(packet);
     const std::string name = packetFileName({config.leagueName, config.self.address, packet.sequence});
+    // Written once; each member's attach is another name of the same file (the
+    // mailer deletes each once sent), a copy only where no link can be made.
+    const std::string spool = config.outbound + "/kestron-league";
+    const std::string written = spool + "/" + name;
+    platform::makeDirectories(spool);
+    platform::fileWriteAtomically(written, bytes);
     int sent = 0;
-    for (const auto& member : config.members) {
-        if (member.address == config.self.address) continue;
-        if (config.hasHub && !config.isHub && member.address != config.hub.address) continue;
-        const std::string directory = config.outbound + "/kestron-league/" + addressPart(member.address);
-        const std::string path = directory + "/" + name;
-        platform::makeDirectories(directory);
-        platform::fileWriteAtomically(path, bytes);
-        try {
-            attachFile(config.outbound, config.outboundZone, member.address, path);
-        } catch (...) {
-            platform::fileDelete(path);
-            throw;
+    try {
+        for (const auto& member : config.members) {
+            if (member.address == config.self.address) continue;
+            if (config.hasHub && !config.isHub && member.address != config.hub.address) continue;
+            const std::string directory = spool + "/" + addressPart(member.address);
+            const std::string path = directory + "/" + name;
+            platform::makeDirectories(directory);
+            platform::fileLinkOrCopy(written, path, bytes);
+            try {
+                attachFile(config.outbound, config.outboundZone, member.address, path);
+            } catch (...) {
+                platform::fileDelete(path);
+                throw;
+            }
+            ++sent;
         }
-        ++sent;
+    } catch (...) {
+        platform::fileDelete(written);
+        throw;
     }
+    platform::fileDelete(written);
     note(LogLevel::Info, std::string(config.isHub ? "table" : "packet") + " " + std::to_string(packet.sequence) +
                              " with " + std::to_string(packet.entries.size()) + " entries sent to " +
                              std::to_string(sent) + (sent == 1 ? " board" : " boards"));

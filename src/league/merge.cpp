@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 #include "league/league_config.h"
 #include "text/text_trim.h"
@@ -100,14 +102,43 @@ bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMont
 
 MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
                              const std::string& boardName, const std::string& leagueMonth) {
+    BoardMerges merges(standings);
+    const MergeReport report = merges.add(packet, boardName, leagueMonth);
+    merges.finish();
+    return report;
+}
+
+BoardMerges::BoardMerges(StandingsContents& standings) : standings_(standings) { index(); }
+
+void BoardMerges::index() {
+    boardOf_.clear();
+    boards_.clear();
+    boardIndex_.clear();
+    nextPastEnd_ = 0;
+    boardOf_.reserve(standings_.entries.size());
+    for (size_t k = 0; k < standings_.entries.size(); ++k) {
+        const auto [found, added] = boardIndex_.try_emplace(boardKey(standings_.entries[k].entryBbs),
+                                                            static_cast<uint32_t>(boards_.size()));
+        if (added) {
+            boards_.emplace_back();
+            boards_.back().present = true;
+            boards_.back().at = k;
+        }
+        boardOf_.push_back(found->second);
+    }
+}
+
+MergeReport BoardMerges::add(const LeaguePacket& packet, const std::string& boardName,
+                             const std::string& leagueMonth) {
     MergeReport report;
     std::string location = packet.location;
     blankControls(location);
     std::vector<StandingsEntry> incoming;
-    std::set<std::string> players;
+    std::unordered_set<std::string> players;
+    const std::string board = boardKey(packet.board);
     for (StandingsEntry entry : packet.entries) {
         if (!admit(entry, report)) continue;
-        if (boardKey(entry.entryBbs) != boardKey(packet.board) || ownEntry(entry, boardName)) {
+        if (boardKey(entry.entryBbs) != board || ownEntry(entry, boardName)) {
             report.refused++;
             report.notes.push_back("left out " + shown(entry) + ": a board's packet speaks only for that board");
             continue;
@@ -126,19 +157,39 @@ MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& p
     }
     report.taken = static_cast<int>(incoming.size());
 
+    const auto [found, added] = boardIndex_.try_emplace(board, static_cast<uint32_t>(boards_.size()));
+    if (added) boards_.emplace_back();
+    Board& entry = boards_[found->second];
+    // Where the board's entries stand they are replaced; a board without any gets
+    // its new ones at the end.
+    if (!entry.present && !incoming.empty()) {
+        entry.pastEnd = true;
+        entry.at = nextPastEnd_++;
+    }
+    entry.present = !incoming.empty();
+    entry.replaced = true;
+    entry.entries = std::move(incoming);
+    return report;
+}
+
+void BoardMerges::finish() {
     std::vector<StandingsEntry> merged;
-    bool placed = false;
-    for (auto& entry : standings.entries) {
-        if (boardKey(entry.entryBbs) != boardKey(packet.board)) {
-            merged.push_back(std::move(entry));
-        } else if (!placed) {
-            merged.insert(merged.end(), incoming.begin(), incoming.end());
-            placed = true;
+    merged.reserve(standings_.entries.size());
+    for (size_t k = 0; k < standings_.entries.size(); ++k) {
+        Board& board = boards_[boardOf_[k]];
+        if (!board.replaced) {
+            merged.push_back(std::move(standings_.entries[k]));
+        } else if (board.present && !board.pastEnd && board.at == k) {
+            std::move(board.entries.begin(), board.entries.end(), std::back_inserter(merged));
         }
     }
-    if (!placed) merged.insert(merged.end(), incoming.begin(), incoming.end());
-    standings.entries = std::move(merged);
-    return report;
+    std::vector<Board*> pastEnd;
+    for (Board& board : boards_)
+        if (board.present && board.pastEnd) pastEnd.push_back(&board);
+    std::sort(pastEnd.begin(), pastEnd.end(), [](const Board* a, const Board* b) { return a->at < b->at; });
+    for (Board* board : pastEnd) std::move(board->entries.begin(), board->entries.end(), std::back_inserter(merged));
+    standings_.entries = std::move(merged);
+    index();
 }
 
 namespace {
@@ -160,7 +211,7 @@ MergeReport mergeTable(StandingsContents& standings, const LeaguePacket& table, 
         }
         merged.push_back(std::move(entry));
     }
-    std::set<std::string> players;
+    std::unordered_set<std::string> players;
     for (StandingsEntry entry : table.entries) {
         if (ownEntry(entry, boardName) || !admit(entry, report)) continue;
         if (ownEntry(entry, boardName)) continue;  // cleaning made it read as this board's

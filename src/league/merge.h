@@ -9,7 +9,9 @@
 // of its MM-DD date, and an entry neither of the league's month nor of the month
 // after it (a board whose clock has already turned) is of a closed month.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "league/packet.h"
@@ -38,6 +40,32 @@ bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMont
 // this one.
 MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
                              const std::string& boardName, const std::string& leagueMonth);
+
+// Board packets merged one after another, as mergeBoardPacket would one by one,
+// without the table being rebuilt for each: every board's latest entries are kept
+// aside and put in their place once, by finish(). The standings are not to be
+// used in between.
+class BoardMerges {
+public:
+    explicit BoardMerges(StandingsContents& standings);
+    MergeReport add(const LeaguePacket& packet, const std::string& boardName, const std::string& leagueMonth);
+    void finish();
+
+private:
+    void index();
+    struct Board {
+        bool present = false;         // the board has entries in the table so far
+        bool replaced = false;        // they are those in entries, not the table's own
+        size_t at = 0;                // where they stand: a table index, or the place past its end
+        bool pastEnd = false;
+        std::vector<StandingsEntry> entries;
+    };
+    StandingsContents& standings_;
+    std::vector<uint32_t> boardOf_;  // per table entry, its board in boards_
+    std::vector<Board> boards_;
+    std::unordered_map<std::string, uint32_t> boardIndex_;
+    size_t nextPastEnd_ = 0;
+};
 
 // The hub's table: every entry of another board is replaced by the table's, the
 // prior winner and month of the header are taken, and this board's own entries of

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "league/exact_number.h"
+#include "platform/checksum.h"
 #include "text/text_case.h"
 
 namespace kestron {
@@ -12,15 +13,6 @@ namespace {
 
 constexpr std::string_view kMagic = "KESTRON LEAGUE PACKET 1";
 constexpr std::size_t kMaxRecords = 100000;
-
-uint32_t crc32Of(std::string_view bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 bool validMonth(std::string_view month) {
     int year = 0, number = 0;
@@ -35,7 +27,7 @@ std::string encodeLeaguePacket(const LeaguePacket& packet) {
     if (packet.kind == PacketKind::Table) records += encodeStandingsHeader(packet.header);
     for (const auto& entry : packet.entries) records += encodeStandingsEntry(entry);
     char crc[16];
-    std::snprintf(crc, sizeof crc, "%08x", crc32Of(records));
+    std::snprintf(crc, sizeof crc, "%08x", platform::crc32Of(records));
     std::string text(kMagic);
     text += "\r\nleague " + packet.league;
     text += "\r\nboard " + packet.board;
@@ -99,7 +91,7 @@ std::optional<LeaguePacket> decodeLeaguePacket(const std::string& bytes, std::st
         problem = "it is cut short or has bytes past its records";
         return std::nullopt;
     }
-    if (crc32Of(records) != crc) {
+    if (platform::crc32Of(records) != crc) {
         problem = "its records do not match their checksum";
         return std::nullopt;
     }

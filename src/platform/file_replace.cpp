@@ -196,4 +196,28 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
     syncDirectory(directoryPart(target));
 }
 
+bool fileLinkOrCopy(const std::string& from, const std::string& to, std::string_view bytes, int location) {
+    // Linked beside the target first and renamed over it: whatever was there goes
+    // at once, as with a replace.
+    const std::string temporary = directoryPart(to) + temporaryName(to) + std::to_string(getpid()) + ".linked";
+    unlink(temporary.c_str());
+    if (link(from.c_str(), temporary.c_str()) != 0) {
+        const int error = errno;
+        // Another file system, or one without hard links: a copy of its own.
+        if (error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+            error == ENOSYS) {
+            fileWriteAtomically(to, bytes, location);
+            return false;
+        }
+        fail(error, to, location);
+    }
+    if (rename(temporary.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        fail(error, to, location);
+    }
+    syncDirectory(directoryPart(to));
+    return true;
+}
+
 }  // namespace kestron::platform

@@ -96,6 +96,10 @@ std::string fileReadAll(const std::string& path, int location = 0);
 // of this machine's processes that no longer run are removed by the next replace of
 // the same file.
 void fileWriteAtomically(const std::string& path, std::string_view bytes, int location = 0);
+// Gives the file `from`, which holds `bytes`, the name `to` as well, over whatever
+// is there: a hard link where the file system makes one, else a copy written as by
+// fileWriteAtomically. True when linked.
+bool fileLinkOrCopy(const std::string& from, const std::string& to, std::string_view bytes, int location = 0);
 
 // The directory search: names matching pattern (* and ? wildcards, case-insensitive
 // in the file name), in a stable order; the directory part is taken as written.

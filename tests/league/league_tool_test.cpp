@@ -132,6 +132,50 @@ TEST_F(LeagueTool, HubAndPeersSendToEveryOtherBoard) {
     EXPECT_TRUE(fs::exists(dir_ / "out/03e70003.flo"));
 }
 
+// The hub's table is written once: each member's attach is a name of that one file
+// (the mailer deletes each name once sent), and only a member's directory on
+// another file system gets a copy of its own.
+TEST_F(LeagueTool, HubWritesItsTableOnceForAllMembers) {
+    writeStandings({entry("Alpha BBS", "ANN", 500, day_), entry("Beta BBS", "BOB", 300, day_, "BET")});
+    const bool otherFileSystem = fs::is_directory("/dev/shm");
+    fs::path elsewhere;
+    if (otherFileSystem) {
+        char pattern[] = "/dev/shm/kestron-league-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        elsewhere = pattern;
+        fs::create_directories(dir_ / "out/kestron-league");
+        fs::create_directory_symlink(elsewhere, dir_ / "out/kestron-league/1-999-3-0");
+    }
+    leagueExport(config("self"));
+    const std::string name = packetFileName({"KDL", {1, 999, 2, 0}, readLeagueState().sequence});
+    const fs::path toHub = dir_ / "out/kestron-league/1-999-1-0" / name;
+    const fs::path toBeta = dir_ / "out/kestron-league/1-999-3-0" / name;
+    EXPECT_EQ(slurp(dir_ / "out/03e70001.flo"), "^" + toHub.string() + "\n");
+    EXPECT_EQ(slurp(dir_ / "out/03e70003.flo"), "^" + toBeta.string() + "\n");
+    EXPECT_EQ(slurp(toHub), slurp(toBeta));
+    EXPECT_FALSE(fs::exists(dir_ / "out/kestron-league" / name)) << "no name left but the attaches";
+    std::vector<std::string> leftBeside;
+    for (const auto& e : fs::directory_iterator(toHub.parent_path())) leftBeside.push_back(e.path().filename());
+    EXPECT_EQ(leftBeside, std::vector<std::string>{name}) << "no temporary left beside it";
+    if (otherFileSystem) {
+        EXPECT_EQ(fs::hard_link_count(toHub), 1u);
+        EXPECT_EQ(fs::hard_link_count(toBeta), 1u) << "a copy across file systems";
+        fs::remove_all(elsewhere);
+    }
+
+    // Two members in one file system: one file with a name for each.
+    LeagueConfig peers = config("self");
+    peers.members.push_back(peers.members.back());
+    peers.members.back().address.node = 4;
+    peers.members.back().bbsName = "Gamma BBS";
+    fs::remove_all(dir_ / "out");
+    leagueExport(peers);
+    const std::string next = packetFileName({"KDL", {1, 999, 2, 0}, readLeagueState().sequence});
+    EXPECT_EQ(fs::hard_link_count(dir_ / "out/kestron-league/1-999-1-0" / next), 3u);
+    EXPECT_TRUE(fs::equivalent(dir_ / "out/kestron-league/1-999-1-0" / next,
+                               dir_ / "out/kestron-league/1-999-4-0" / next));
+}
+
 TEST_F(LeagueTool, ImportTakesGoodPacketsAndRefusesTheRestWithoutTouchingOwnEntries) {
     writeStandings({entry("Alpha BBS", "ANN", 500, day_, "ALP"), entry("Beta BBS", "BOB", 300, day_, "BET")});
     const std::string own = readStandingsFile().entries[0].raw;

@@ -41,6 +41,35 @@ TEST(MergeBoardPacket, ReplacesAllOfItsBoardWhereItStoodAndLeavesTheRest) {
                                              "DOT@Delta BBS=90/DEL"}));
 }
 
+// Packets taken together end as they would one after another: a board's later
+// packet replaces its earlier one where it stands, an emptied board that comes back
+// goes to the end, and boards new to the table keep the order they came in.
+TEST(BoardMerges, EndAsPacketsMergedOneByOne) {
+    const std::vector<LeaguePacket> packets = {
+        boardPacket("Delta BBS", "DEL", 1, {entry("Delta BBS", "DOT", 90)}),
+        boardPacket("Beta BBS", "BET", 2, {entry("Beta BBS", "BOB", 350)}),
+        boardPacket("Gamma BBS", "GAM", 1, {}),
+        boardPacket("Epsilon BBS", "EPS", 1, {}),
+        boardPacket("Zeta BBS", "ZET", 1, {entry("Zeta BBS", "ZOE", 70)}),
+        boardPacket("Gamma BBS", "GAM", 2, {entry("Gamma BBS", "GIL", 60)}),
+        boardPacket("Delta BBS", "DEL", 2, {entry("Delta BBS", "DAN", 95), entry("Delta BBS", "DOT", 91)}),
+        boardPacket("beta bbs", "BET", 3, {entry("BETA BBS", "BEA", 120)}),
+    };
+    StandingsContents oneByOne = table();
+    std::vector<MergeReport> reports;
+    for (const LeaguePacket& packet : packets) reports.push_back(mergeBoardPacket(oneByOne, packet, kSelf, "2026-12"));
+    EXPECT_EQ(listing(oneByOne.entries),
+              (V{"ANN@Alpha BBS=500/ALP", "BEA@BETA BBS=120/BET", "DAN@Delta BBS=95/DEL", "DOT@Delta BBS=91/DEL",
+                 "ZOE@Zeta BBS=70/ZET", "GIL@Gamma BBS=60/GAM"}));
+
+    StandingsContents together = table();
+    BoardMerges merges(together);
+    for (size_t i = 0; i < packets.size(); ++i)
+        EXPECT_EQ(merges.add(packets[i], kSelf, "2026-12").taken, reports[i].taken) << i;
+    merges.finish();
+    EXPECT_EQ(listing(together.entries), listing(oneByOne.entries));
+}
+
 TEST(MergeBoardPacket, BadAndForeignEntriesAreLeftOutOrCleaned) {
     StandingsContents standings = table();
     const StandingsEntry own = standings.entries[0];
