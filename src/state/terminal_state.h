@@ -11,6 +11,12 @@ struct TerminalState {
     bool helpLineShown = false;
     bool chatActive = false;
     bool skipFinalNewLine = false;
+    // The caller's line and the sysop's keys (a watcher's) take turns when both
+    // have a key waiting: true when the caller's is taken first next time.
+    bool callerKeyFirst = false;
+    // The last input was answered from the sysop's side: the flush before the next
+    // prompt leaves the caller's waiting bytes for it.
+    bool keepCallerBytes = false;
 };
 
 extern TerminalState terminalState;

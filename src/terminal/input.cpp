@@ -176,11 +176,17 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
             if (platform::lineCarrierLost()) handleCarrierLoss();
             callerByte = readCallerByte();
         }
-        const std::string localKey = platform::keyboardRead();
+        // The two sides take turns: a key left waiting is taken in a later pass, so
+        // neither side loses a keystroke and neither can hold the other off.
+        std::string localKey;
+        if (callerByte.empty() || !ts.callerKeyFirst) localKey = platform::keyboardRead();
         if (!callerByte.empty() && !localKey.empty()) {
             heldCallerByte = callerByte;
             callerByte.clear();
         }
+        if (!callerByte.empty()) ts.callerKeyFirst = false;
+        else if (!localKey.empty()) ts.callerKeyFirst = true;
+        ts.keepCallerBytes = !localKey.empty();
         const std::string& key = localKey.empty() ? callerByte : localKey;
 
         if (isByte(key, kBackspace)) {
@@ -210,8 +216,10 @@ std::string getInput(int maxLength, int32_t timeoutSeconds, int echoForeground, 
         }
 
         if (timeoutSeconds != 0 &&
-            secondsBetween(startSecond, secondsOfDay()) > std::abs(timeoutSeconds))
+            secondsBetween(startSecond, secondsOfDay()) > std::abs(timeoutSeconds)) {
+            ts.keepCallerBytes = false;
             return "-1";
+        }
 
         if (callerByte.empty() && localKey.empty() && heldCallerByte.empty())
             waitForNextEvent(startSecond, timeoutSeconds);
@@ -229,9 +237,14 @@ int keyCode(const std::string& key) {
 }
 
 void flushInput(int selector) {
+    // After an answer from the sysop's side the caller's bytes are no type-ahead of
+    // that answer: they stay for the prompt that follows.
     if (selector != 2) {
-        heldCallerByte.clear();
-        if (!callerInfo.localMode) platform::lineFlushInput();
+        if (!terminalState.keepCallerBytes) {
+            heldCallerByte.clear();
+            if (!callerInfo.localMode) platform::lineFlushInput();
+        }
+        terminalState.keepCallerBytes = false;
     }
     if (selector != 1) platform::keyboardFlush();
 }

@@ -1,4 +1,5 @@
 // The sysop's keys on the local keyboard. The caller can reach none of them.
+#include <cstdint>
 #include <string>
 
 #include "platform/console.h"
@@ -42,6 +43,25 @@ void toggleNextFlag(const std::string& flag) {
     if (callerInfo.screenDisplay) drawStatusLine();
 }
 
+// The most the sysop's side may give a caller in all (a day), and the most minutes
+// left that PCBOARD.SYS's 16-bit field holds.
+constexpr int kMostMinutesGiven = 1440;
+constexpr int kMostMinutesInPcboardSys = 32767;
+
+// Up gives 5 minutes unless that would pass either bound; then the bell, and nothing.
+void giveFiveMinutes() {
+    CallerInfo& c = callerInfo;
+    const int adjustment = c.timeAdjustment - 5;
+    const int64_t left = int64_t{c.minutesLeft} - adjustment - c.minutesInDoor;
+    const bool pcboard = c.dropFileType == 1 || c.dropFileType == 2;
+    if (-adjustment > kMostMinutesGiven || (pcboard && left > kMostMinutesInPcboardSys)) {
+        platform::consoleBeep();
+        return;
+    }
+    c.timeAdjustment = adjustment;
+    drawStatusLine();
+}
+
 void toggleLocalDisplay() {
     if (callerInfo.screenDisplay) {
         callerInfo.screenDisplay = false;
@@ -65,7 +85,7 @@ void toggleLocalDisplay() {
 
 void handleSysopKey(int code) {
     switch (code) {
-        case kUpKey: callerInfo.timeAdjustment -= 5; drawStatusLine(); break;
+        case kUpKey: giveFiveMinutes(); break;
         case kDownKey: callerInfo.timeAdjustment += 5; drawStatusLine(); break;
         case kLeftKey: callerInfo.securityLevel -= 1; drawStatusLine(); break;
         case kRightKey: callerInfo.securityLevel += 1; drawStatusLine(); break;

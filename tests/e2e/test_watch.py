@@ -99,6 +99,39 @@ class WatchTest(DoorCase, unittest.TestCase):
         self.assertEqual(self.read("DOOR.SYS").split(b"\r\n")[18], str(left + 5).encode())
         self.assertFalse(os.path.exists(self.path(SOCKET)))
 
+    def test_a_watcher_typing_without_pause_neither_starves_the_caller_nor_gives_unbounded_time(self):
+        door = self.start_door()
+        watch = self.watcher(NODE)
+        watch.wait_for("HOME=Help", row=25)
+        # The watcher answers the instructions prompt without pause; the caller's
+        # one key still gets through.
+        def flood(seconds, until=lambda: False):
+            deadline = time.monotonic() + seconds
+            while not until() and time.monotonic() < deadline:
+                watch.send("x")  # about as fast as a held key repeats
+                watch.pump(0.015)
+                door.pump(0.015)
+        flood(1)
+        door.send("n")
+        flood(8, until=lambda: "Want Instructions?" not in door.row_text(22))
+        door.wait_for(board.at_prompt)
+        door.settle()
+        watch.drain(0.5)
+        # Held Up: never more than a day given in all.
+        # (A minute of the clock may pass meanwhile: one minute less is as good.)
+        # The door's keyboard buffer holds 64 keys, as a PC's did: held Up in bursts.
+        left = self.minutes_left(watch)
+        for _ in range(20):
+            watch.send(watch.key("Up") * 20)
+            watch.drain(0.1)
+        watch.wait_for(lambda w: self.shown_minutes(w) in (left + 1440, left + 1439))
+        watch.send(watch.key("Up") * 5)
+        watch.drain(0.5)
+        self.assertIn(self.shown_minutes(watch), (left + 1440, left + 1439))
+        watch.send(watch.key("F8"))
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertIn(int(self.read("DOOR.SYS").split(b"\r\n")[18]), (left + 1440, left + 1439))
+
     def test_list_leave_and_one_keyboard_among_watchers(self):
         door = self.start_door()
         listing = self.watcher()

@@ -132,6 +132,37 @@ TEST_F(InputTest, LocalKeysTypeAsTheCallerDoesAndNeitherSideLosesAKey) {
     EXPECT_EQ(ask(), "ab");
 }
 
+// A watcher typing without pause: the two sides take turns, and a caller's key
+// that waits while the watcher's answer is handled (the prompt redrawn, its input
+// flushed) is kept for the prompt.
+TEST_F(InputTest, AWatcherTypingWithoutPauseNeverHoldsOffTheCaller) {
+    for (int k = 0; k < 3; ++k) platform::keyboardInject("x");
+    typeText(*line, "ab\r");
+    EXPECT_EQ(ask(), "xaxbx");
+
+    // A one-key prompt asked again after each answer, as "Want Instructions?" is.
+    SetUp();
+    std::string answer;
+    int prompts = 0;
+    while (answer != "y" && prompts < 5) {
+        for (int k = 0; k < 3; ++k) platform::keyboardInject("x");  // keys keep coming
+        flushInput(0);
+        for (int k = 0; k < 3; ++k) platform::keyboardInject("x");
+        if (prompts == 0) typeText(*line, "y");
+        answer = getInput(1, 0, 15, 0, 1, "", 0, 0, 0, 0, 1);
+        ++prompts;
+    }
+    EXPECT_EQ(answer, "y");
+    EXPECT_EQ(prompts, 2);
+
+    // An answer of the caller's own still flushes the caller's type-ahead.
+    SetUp();
+    typeText(*line, "nz");
+    EXPECT_EQ(getInput(1, 0, 15, 0, 1, "", 0, 0, 0, 0, 1), "n");
+    flushInput(0);
+    EXPECT_TRUE(line->incoming.empty());
+}
+
 TEST_F(InputTest, EscapeOutsideAChatIsIgnoredFromEitherSide) {
     platform::keyboardInject("\x1b");
     typeText(*line, "\x1bx\r");

@@ -218,6 +218,37 @@ TEST_F(SysopConsoleTest, ArrowKeysGiveTimeAndChangeTheLevel) {
     }
 }
 
+// Held Up keys give at most a day in all, and never more minutes left than
+// PCBOARD.SYS's 16-bit field holds; a refused Up changes nothing.
+TEST_F(SysopConsoleTest, UpGivesAtMostADayAndWhatTheDropFileHolds) {
+    const struct {
+        const char* name;
+        int dropFileType;
+        int minutesLeft;
+        int presses;
+        int adjustment;
+    } cases[] = {
+        {"DOOR.SYS, 300 presses", 3, 120, 300, -1440},
+        {"after a Down, as many more", 3, 120, 0, -1440},
+        {"PCBOARD.SYS near its field's end", 1, 32760, 3, -5},
+        {"USERS.SYS the same", 2, 32762, 3, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        callerInfo.dropFileType = c.dropFileType;
+        callerInfo.minutesLeft = c.minutesLeft;
+        if (c.presses == 0) {
+            handleSysopKey(80 * 256);  // Down: 5 minutes taken back first
+            for (int k = 0; k < 300; ++k) handleSysopKey(72 * 256);
+            EXPECT_EQ(callerInfo.timeAdjustment, c.adjustment);
+            continue;
+        }
+        for (int k = 0; k < c.presses; ++k) handleSysopKey(72 * 256);
+        EXPECT_EQ(callerInfo.timeAdjustment, c.adjustment);
+    }
+}
+
 // Called directly: a waiting input's half-minute refresh would put the caller data back.
 TEST_F(SysopConsoleTest, HomeTwiceShowsTheLegendThenTheCallerData) {
     handleSysopKey(71 * 256);
