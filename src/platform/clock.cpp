@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ctime>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/keyboard.h"
 #include "platform/platform_internal.h"
@@ -14,6 +16,12 @@ namespace kestron::platform {
 double monotonicSeconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double kernelMonotonicSeconds() {
+    timespec now{};
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 

@@ -18,6 +18,9 @@ ClockReading clockNow();
 
 // Seconds on a clock that never jumps (for intervals, not times of day).
 double monotonicSeconds();
+// The kernel's monotonic clock asked directly, so that no preloaded clock library
+// (faketime) moves it: for the short gaps that tell keys apart.
+double kernelMonotonicSeconds();
 
 // How many times the door has waited so far (for input, or a delay in place):
 // what was read before the last wait may have been changed by another node since.

@@ -12,6 +12,7 @@
 #include "platform/line.h"
 #include "state/caller_info.h"
 #include "state/terminal_state.h"
+#include "terminal/caller_keys.h"
 #include "terminal/display.h"
 #include "terminal/local_screen.h"
 #include "terminal/sysop_console.h"
@@ -61,16 +62,25 @@ bool isTypedCharacter(const std::string& key) {
     return c > 31 && c <= 127;
 }
 
+CallerKeys callerKeys;
+
+// The caller's next key: one byte, with the escape sequences of the caller's
+// terminal taken out whole.
 std::string readCallerByte() {
     if (!heldCallerByte.empty()) {
         std::string held;
         held.swap(heldCallerByte);
         return held;
     }
-    if (!platform::lineDataWaiting()) return {};
-    const int byte = platform::lineReadByte();
-    if (callerInfo.useFossil && byte == '*') return {};
-    return std::string(1, static_cast<char>(byte));
+    // Bounded, so that a caller who floods the line cannot hold the pass here.
+    for (int bytes = 0;; ++bytes) {
+        const double now = platform::kernelMonotonicSeconds();
+        std::string key = callerKeyTake(callerKeys, now);
+        if (!key.empty() || bytes == 64 || !platform::lineDataWaiting()) return key;
+        const int byte = platform::lineReadByte();
+        if (callerInfo.useFossil && byte == '*') return {};
+        callerKeyFeed(callerKeys, static_cast<unsigned char>(byte), now);
+    }
 }
 
 void placeLocalCursor() {
@@ -127,7 +137,8 @@ constexpr int32_t kStatusRefreshSeconds = 30;
 // second at which a pass has something to do: the status line's refresh (every
 // half minute, so also each whole minute the clocks on the screen show), the
 // keyboard time-out or an idle re-open, or this input's own time-out. Each check
-// of a pass runs in the same second as when the loop woke every second.
+// of a pass runs in the same second as when the loop woke every second. An ESC
+// from the caller waits no longer than the gap that tells it from a sequence.
 void waitForNextEvent(int32_t startSecond, int32_t timeoutSeconds) {
     const platform::ClockReading clock = platform::clockNow();
     const int32_t now = clock.hour * 3600 + clock.minute * 60 + clock.second;
@@ -137,7 +148,10 @@ void waitForNextEvent(int32_t startSecond, int32_t timeoutSeconds) {
         const int32_t due = std::abs(timeoutSeconds) + 1 - secondsBetween(startSecond, now);
         wait = std::min(wait, std::max<int32_t>(due, 1));
     }
-    platform::waitForInput((wait - 1) * 1000 + 1001 - clock.millisecond);
+    int milliseconds = (wait - 1) * 1000 + 1001 - clock.millisecond;
+    const double escape = callerKeyWait(callerKeys, platform::kernelMonotonicSeconds());
+    if (escape > 0) milliseconds = std::min(milliseconds, static_cast<int>(escape * 1000) + 1);
+    platform::waitForInput(milliseconds);
 }
 
 }  // namespace
@@ -242,6 +256,7 @@ void flushInput(int selector) {
     if (selector != 2) {
         if (!terminalState.keepCallerBytes) {
             heldCallerByte.clear();
+            callerKeyClear(callerKeys);
             if (!callerInfo.localMode) platform::lineFlushInput();
         }
         terminalState.keepCallerBytes = false;

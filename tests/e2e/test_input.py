@@ -184,6 +184,51 @@ class FileDisplayTest(InputCase, unittest.TestCase):
         door.wait_for(board.at_prompt)
 
 
+class TerminalKeysTest(InputCase, unittest.TestCase):
+    """Keys of the caller's terminal that no prompt takes: each sequence vanishes
+    whole, nothing is echoed, the prompt is not drawn again, and the next real key
+    counts."""
+
+    def keys_change_nothing(self, door):
+        door.settle()
+        before = len(door.raw)
+        # Up, Home, F1 and a late cursor-position report, each as the terminal sends it.
+        for key in (door.key("Up"), door.key("Home"), door.key("F1"), ESC + "[12;40R"):
+            door.send(key)
+            door.pump(0.1)
+        door.settle()
+        self.assertEqual(bytes(door.raw[before:]), b"", door.dump())
+
+    def test_sequences_at_the_instructions_pair_and_another_game_prompts(self):
+        write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR.SYS"), columns_to_win=1)
+        self.write_door_sys()
+        door = self.start_bbs()
+        door.wait_for(" Want Instructions? ", row=22)
+        self.keys_change_nothing(door)
+        door.type("n")
+        door.wait_for(board.at_prompt, timeout=15)
+        self.keys_change_nothing(door)
+        game = board.Game()
+        dice = board.read_dice(door)
+        first, second = game.choose(dice, "win")
+        door.type(str(first))
+        door.wait_for(" and ", row=19)
+        door.type(str(second))
+        game.apply(dice, first, second)
+        if game.completed():
+            door.wait_for(board.WON, row=20, timeout=15)
+        else:
+            board.assert_board(door, game)
+            result, _ = board.play_game(door, game, "win", 1)
+        door.wait_for("Do You Want Another Game?", row=20, timeout=15)
+        self.keys_change_nothing(door)
+        door.type("n")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.answer("\r")
+        door.wait_for("Thank you for using KESTRON")
+        self.assertEqual(door.wait_exit(), 0)
+
+
 class DetectionTest(InputCase, unittest.TestCase):
     def test_ansi_terminal_is_detected_at_once(self):
         self.write_door_sys()
