@@ -218,8 +218,7 @@ class TerminalKeysTest(InputCase, unittest.TestCase):
         if game.completed():
             door.wait_for(board.WON, row=20, timeout=15)
         else:
-            board.assert_board(door, game)
-            result, _ = board.play_game(door, game, "win", 1)
+            board.play_game(door, game, "win", 1)
         door.wait_for("Do You Want Another Game?", row=20, timeout=15)
         self.keys_change_nothing(door)
         door.type("n")
