@@ -3,6 +3,7 @@ a drop file that calls the caller local (COM0:, a rate of 0, LOCAL) neither hand
 the caller the sysop's console nor the sysop's keys."""
 
 import os
+import time
 import unittest
 
 from harness import Door, DoorCase, config_lines, door_sys_lines, write_lines
@@ -90,6 +91,16 @@ class CallerLineTest(DoorCase, unittest.TestCase):
             self.doors.append(door)
             doors[name] = (folder, door)
 
+        # Every node is read until its first screen is up: a terminal answers the
+        # door's ANSI question only when its output is read, and a node left unread
+        # past the question's wait would take its caller for one without ANSI.
+        deadline = time.monotonic() + 30
+        waiting = [door for _, door in doors.values()]
+        while waiting and time.monotonic() < deadline:
+            for door in list(waiting):
+                door.pump(0.01)
+                if " Want Instructions? " in door.row_text(22):
+                    waiting.remove(door)
         for name, (folder, door) in doors.items():
             with self.subTest(drop_file=name):
                 door.wait_for(" Want Instructions? ", row=22, timeout=20)
