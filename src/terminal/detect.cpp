@@ -1,7 +1,10 @@
-// Terminal detection: asks the caller's terminal for its cursor position.
+// Terminal detection: asks the caller's terminal for its cursor position and, in
+// the same write, whether it takes UTF-8.
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -22,8 +25,21 @@ constexpr auto kAttemptWait = std::chrono::seconds(2);
 // caller who floods the line must not hold the door here.
 constexpr size_t kReplyLimit = 256;
 
-// The first ESC [ row ; column R in what has arrived, if any.
-bool cursorReport(const std::string& bytes, int& row, int& column) {
+const std::string kAsk = "\x1b[6n";
+// The ANSI question, then the UTF-8 one, in one write so that both answers come
+// back in one round trip: the cursor goes to column 1 of its row (a place the
+// door sets itself, whatever the column was), a two-byte UTF-8 character is
+// printed there and the position asked again. A UTF-8 terminal shows the
+// character in one cell (column 2 after it), a CP437 terminal in two (column 3).
+// The cells are blanked at once, so that a terminal without ANSI keeps no more
+// of the questions on its screen than the question's own text.
+std::string bothQuestions() { return kAsk + "\r\xc3\xa9" + kAsk + "\r" + std::string(14, ' ') + "\r"; }
+
+using Position = std::pair<int, int>;  // row, column
+
+// Every ESC [ row ; column R in what has arrived, in order.
+std::vector<Position> cursorReports(const std::string& bytes) {
+    std::vector<Position> reports;
     for (size_t start = bytes.find("\x1b["); start != std::string::npos;
          start = bytes.find("\x1b[", start + 1)) {
         size_t at = start + 2;
@@ -42,18 +58,10 @@ bool cursorReport(const std::string& bytes, int& row, int& column) {
             }
             ++at;
         }
-        if (at < bytes.size() && bytes[at] == 'R' && separators == 1 && digits >= 2) {
-            row = numbers[0];
-            column = numbers[1];
-            return true;
-        }
+        if (at < bytes.size() && bytes[at] == 'R' && separators == 1 && digits >= 2)
+            reports.emplace_back(numbers[0], numbers[1]);
     }
-    return false;
-}
-
-bool holdsCursorReport(const std::string& bytes) {
-    int row = 0, column = 0;
-    return cursorReport(bytes, row, column);
+    return reports;
 }
 
 void takeWaitingBytes(std::string& into) {
@@ -62,15 +70,14 @@ void takeWaitingBytes(std::string& into) {
     checkCarrierEvent();
 }
 
-// Collects what the caller sends for up to the attempt's wait, ending early once
-// a complete cursor report is in.
-std::string collectReply() {
+// Adds what the caller sends for up to one attempt's wait to received, ending
+// early once the answers wanted are all in.
+void collectReplies(std::string& received, size_t wanted) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kAttemptWait;
-    std::string received;
     for (;;) {
         takeWaitingBytes(received);
-        if (holdsCursorReport(received) || received.size() >= kReplyLimit) break;
+        if (cursorReports(received).size() >= wanted || received.size() >= kReplyLimit) break;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
@@ -82,34 +89,11 @@ std::string collectReply() {
             platform::waitForInput(static_cast<int>(left));
         }
     }
-    return received;
 }
 
-// A UTF-8 terminal shows the two bytes of one character in one column, a CP437
-// terminal in two: print one and ask where the cursor went. The two cells are
-// blanked again and the cursor put back where it was.
-bool answersInUtf8(const std::string& ansiReply) {
-    int row = 0, column = 0;
-    if (!cursorReport(ansiReply, row, column) || row < 1 || column < 1) return false;
-    // Near the right edge the character could wrap: it is printed at column 1 instead.
-    const int base = column > 78 ? 1 : column;
-    std::string probe = base == column ? "" : "\r";
-    probe += "\xc3\xa9\x1b[6n";  // U+00E9 in UTF-8
-    flushInput(1);
-    sendToCaller(probe);
-    int afterRow = 0, afterColumn = 0;
-    const bool answered = cursorReport(collectReply(), afterRow, afterColumn);
-    const std::string at = "\x1b[" + std::to_string(row) + ";";
-    sendToCaller(at + std::to_string(base) + "H  " + at + std::to_string(column) + "H");
-    flushInput(1);
-    return answered && afterRow == row && afterColumn == base + 1;
-}
-
-void chooseCharacterSet(bool ansi, const std::string& ansiReply) {
+void noteCharacterSet(bool chosen) {
     using CharacterSet = CallerInfo::CharacterSet;
-    CharacterSet& set = callerInfo.characterSet;
-    const bool chosen = set != CharacterSet::Unknown;
-    if (!chosen) set = ansi && answersInUtf8(ansiReply) ? CharacterSet::Utf8 : CharacterSet::Cp437;
+    const CharacterSet set = callerInfo.characterSet;
     platform::lineSetUtf8(set == CharacterSet::Utf8);
     platform::logToSystem(platform::LogLevel::Info,
                           std::string("caller's character set: ") +
@@ -124,18 +108,33 @@ void detectTerminal() {
         callerInfo.ansiActive = true;
         return;
     }
+    using CharacterSet = CallerInfo::CharacterSet;
+    const bool chosen = callerInfo.characterSet != CharacterSet::Unknown;
+    const std::string question = chosen ? kAsk : bothQuestions();
+    const size_t wanted = chosen ? 1 : 2;
+    // Up to two attempts. The answers are read in the order the questions went:
+    // a terminal's answers to the first attempt that arrive only during the
+    // second wait are the answers (and the later ones are dropped at the prompts).
+    flushInput(1);
+    std::string received;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        flushInput(1);
-        sendToCaller("\x1b[6n");
-        const std::string reply = collectReply();
-        if (reply.find('[') != std::string::npos) {
-            callerInfo.ansiActive = true;
-            flushInput(1);
-            chooseCharacterSet(true, reply);
-            return;
-        }
+        if (received.find('[') == std::string::npos) sendToCaller(question);
+        collectReplies(received, wanted);
+        if (received.find('[') != std::string::npos && cursorReports(received).size() >= wanted) break;
     }
-    chooseCharacterSet(false, "");
+    flushInput(1);
+    const bool ansi = received.find('[') != std::string::npos;
+    if (ansi) callerInfo.ansiActive = true;
+    if (!chosen) {
+        const std::vector<Position> reports = cursorReports(received);
+        const bool utf8 = ansi && reports.size() >= 2 && reports[1].second == 2;
+        callerInfo.characterSet = utf8 ? CharacterSet::Utf8 : CharacterSet::Cp437;
+        // The cursor back where the BBS left it, with the screen that follows.
+        if (!reports.empty() && reports[0].first >= 1 && reports[0].second >= 1)
+            sendWithNextOutput("\x1b[" + std::to_string(reports[0].first) + ";" +
+                               std::to_string(reports[0].second) + "H");
+    }
+    noteCharacterSet(chosen);
 }
 
 }  // namespace kestron

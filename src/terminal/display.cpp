@@ -167,7 +167,17 @@ namespace {
 std::string pieceBytes;
 int pieceDepth = 0;
 
-void sendNow(std::string_view bytes) {
+// Sent in front of the next output.
+std::string heldBytes;
+
+void sendNow(std::string_view piece) {
+    std::string joined;
+    std::string_view bytes = piece;
+    if (!heldBytes.empty()) {
+        joined.swap(heldBytes);
+        joined.append(piece);
+        bytes = joined;
+    }
     if (bytes.empty()) return;
     if (slowLineCaller()) platform::lineSend(thinOutput(bytes));
     else platform::lineSend(bytes);
@@ -195,6 +205,10 @@ void flushOutputPiece() {
     std::string bytes;
     bytes.swap(pieceBytes);
     sendNow(bytes);
+}
+
+void sendWithNextOutput(std::string_view bytes) {
+    if (!callerInfo.localMode) heldBytes.append(bytes);
 }
 
 void sendToCaller(std::string_view bytes) {

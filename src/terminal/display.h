@@ -54,6 +54,9 @@ void endOutputPiece();
 void dropOutputPiece();
 // Sends what the open pieces gathered so far (before a wait: nothing waits unsent).
 void flushOutputPiece();
+// Bytes for the caller that go out in front of the next output, in its write (or
+// before the next wait): a small fix-up that need not cost a write of its own.
+void sendWithNextOutput(std::string_view bytes);
 
 // One piece for the scope: end() sends it; leaving the scope without end() (an
 // exception) drops it, so a scope that returns early ends it first.

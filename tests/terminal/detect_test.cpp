@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <deque>
 #include <map>
 #include <memory>
 
 #include "output_fixture.h"
+#include "platform/clock.h"
 #include "terminal/prompts.h"
 
 namespace kestron::testing {
@@ -31,6 +33,10 @@ private:
     std::string answer_;
     int requests_ = 0;
 };
+
+// Both questions in one write: the ANSI one, then a UTF-8 character printed at
+// column 1 and the position asked again, the cells blanked after.
+const std::string kBoth = "\x1b[6n\r\xc3\xa9\x1b[6n\r              \r";
 
 class TerminalDetection : public OutputTest {
 protected:
@@ -67,8 +73,8 @@ TEST_F(TerminalDetection, BytesWithoutBracketAreNoAnsi) {
     auto caller = installAnswering(1, "6n");
     detectTerminal();
     EXPECT_FALSE(callerInfo.ansiActive);
-    EXPECT_EQ(callerInfo.characterSet, CallerInfo::CharacterSet::Cp437);  // not asked: CP437
-    EXPECT_EQ(caller->sent, bytes("ESC[6nESC[6n"));
+    EXPECT_EQ(callerInfo.characterSet, CallerInfo::CharacterSet::Cp437);  // no answer: CP437
+    EXPECT_EQ(caller->sent, kBoth + kBoth);
     EXPECT_TRUE(caller->incoming.empty());
 }
 
@@ -87,7 +93,7 @@ TEST_F(TerminalDetection, EndlessNoiseEndsTheAttemptsAsNoAnsi) {
     platform::lineInstall(std::make_unique<FloodingLine>(data));
     detectTerminal();
     EXPECT_FALSE(callerInfo.ansiActive);
-    EXPECT_EQ(data->sent, bytes("ESC[6nESC[6n"));
+    EXPECT_EQ(data->sent, kBoth + kBoth);
 }
 
 TEST_F(TerminalDetection, LocalModeIsAnsiWithoutAsking) {
@@ -159,6 +165,7 @@ TEST_F(TerminalDetection, Utf8IsToldByHowFarTheCursorMoves) {
         CursorTerminal& screen = *terminal;
         platform::lineInstall(std::move(terminal));
         detectTerminal();
+        flushOutputPiece();  // the cursor's way back goes with the next output
         const std::string what = std::string(c.utf8Terminal ? "UTF-8" : "CP437") + " terminal at column " +
                                  std::to_string(c.column);
         EXPECT_TRUE(callerInfo.ansiActive) << what;
@@ -170,11 +177,77 @@ TEST_F(TerminalDetection, Utf8IsToldByHowFarTheCursorMoves) {
         EXPECT_TRUE(data->incoming.empty()) << what;
         if (c.chosen != CharacterSet::Unknown) {
             EXPECT_EQ(data->sent, bytes("ESC[6n")) << what;
+        } else {
+            EXPECT_EQ(data->writes.front(), kBoth) << what;  // one write, one round trip
         }
         // The line now sends the door's CP437 in the caller's character set.
         data->sent.clear();
         platform::lineSend("\xC4");
         EXPECT_EQ(data->sent, c.expected == CharacterSet::Utf8 ? "\xE2\x94\x80" : "\xC4") << what;
+        platform::lineSetUtf8(false);
+    }
+}
+
+// The cursor's way back costs no write of its own: it leaves with the first screen.
+TEST_F(TerminalDetection, CursorGoesBackInTheFirstScreensWrite) {
+    callerInfo.ansiActive = false;
+    callerInfo.characterSet = CallerInfo::CharacterSet::Unknown;
+    auto data = std::make_shared<MemoryLineData>();
+    platform::lineInstall(std::make_unique<CursorTerminal>(data, true, 7, 33));
+    detectTerminal();
+    ASSERT_EQ(data->writes.size(), 1u);
+    clearScreen();
+    ASSERT_EQ(data->writes.size(), 2u);
+    EXPECT_EQ(data->writes[1].substr(0, 7), bytes("ESC[7;33H"));
+    EXPECT_NE(data->writes[1].find("\x1b[2J"), std::string::npos);
+    platform::lineSetUtf8(false);
+}
+
+// A link whose round trip is longer than the attempt's wait: the first attempt's
+// answers arrive during the second wait and are the answers; the second attempt's
+// come later still and are never taken for keys.
+class SlowTerminal : public CursorTerminal {
+public:
+    SlowTerminal(std::shared_ptr<MemoryLineData> data, bool utf8, double delay)
+        : CursorTerminal(data, utf8, 3, 20), data_(std::move(data)), delay_(delay) {}
+    void send(std::string_view bytes) override {
+        CursorTerminal::send(bytes);
+        // What the terminal answered arrives after the round trip.
+        const double due = platform::monotonicSeconds() + delay_;
+        for (int byte : data_->incoming) late_.push_back({due, byte});
+        data_->incoming.clear();
+    }
+    bool dataWaiting() override {
+        const double now = platform::monotonicSeconds();
+        while (!late_.empty() && late_.front().first <= now) {
+            data_->incoming.push_back(late_.front().second);
+            late_.pop_front();
+        }
+        return CursorTerminal::dataWaiting();
+    }
+    void flushInput() override {
+        dataWaiting();
+        CursorTerminal::flushInput();
+    }
+
+private:
+    std::shared_ptr<MemoryLineData> data_;
+    double delay_;
+    std::deque<std::pair<double, int>> late_;
+};
+
+TEST_F(TerminalDetection, AnswersSlowerThanTheWaitAreMatchedToTheirQuestions) {
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "CP437 terminal");
+        callerInfo.ansiActive = false;
+        callerInfo.characterSet = CallerInfo::CharacterSet::Unknown;
+        auto data = std::make_shared<MemoryLineData>();
+        platform::lineInstall(std::make_unique<SlowTerminal>(data, utf8, 2.5));
+        detectTerminal();
+        EXPECT_TRUE(callerInfo.ansiActive);
+        EXPECT_EQ(callerInfo.characterSet,
+                  utf8 ? CallerInfo::CharacterSet::Utf8 : CallerInfo::CharacterSet::Cp437);
+        EXPECT_EQ(data->sent, kBoth + kBoth);  // asked again once, as the wait ran out
         platform::lineSetUtf8(false);
     }
 }
