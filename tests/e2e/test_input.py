@@ -241,7 +241,11 @@ class DetectionTest(InputCase, unittest.TestCase):
         lines = self.write_door_sys()
         door = self.start_bbs(faketime="@2026-12-21 10:00:00 x10", answer_cpr=False)
         door.wait_for("Want to (C)ontinue or (R)eturn to BBS?", timeout=15)
-        self.assertEqual(door.raw.count(b"\x1b[6n"), 2, bytes(door.raw))
+        # Asked twice, each time the ANSI and the UTF-8 question in one write; the
+        # UTF-8 character is blanked in the same write.
+        self.assertEqual(door.raw.count(b"\x1b[6n\r\xc3\xa9\x1b[6n\r" + b" " * 14 + b"\r"), 2,
+                         bytes(door.raw))
+        self.assertNotIn("\u251c\u2310", door.screen_text())  # the character, as CP437 shows it
         question = bytes(door.raw[door.raw.rfind(b"\x1b[6n") + 4:])
         self.assertIn(b"I was not able to detect the use of ANSI.", question)
         self.assertIn(b"You will need ANSI to play this Door!", question)

@@ -3,6 +3,9 @@
 port the BBS listens on, and callers whose terminals speak UTF-8."""
 
 import os
+import socket
+import threading
+import time
 import unittest
 
 import board
@@ -233,6 +236,131 @@ class SocketLineTest(DoorCase, unittest.TestCase):
                 self.visit(door)
                 self.assertIn(b"\xfe", door.raw)  # CP437 pips, raw: nothing doubled or asked
                 self.assertNotIn(bytes([IAC]), door.raw)
+
+
+class DelayLink:
+    """A link with a round trip of `delay` seconds between the door (which connects
+    to `port`) and the caller's listener: every chunk is handed on half the round
+    trip after it came, in order. `chunks` records (direction, time handed on,
+    bytes), direction "down" for the door's output and "up" for the caller's."""
+
+    def __init__(self, caller_listener, delay):
+        self.delay = delay
+        self.chunks = []
+        self._lock = threading.Lock()
+        self._server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen(1)
+        self.port = self._server.getsockname()[1]
+        self._caller_port = caller_listener.getsockname()[1]
+        self._threads = [threading.Thread(target=self._run, daemon=True)]
+        self._threads[0].start()
+
+    def _run(self):
+        self._server.settimeout(15)
+        door, _ = self._server.accept()
+        caller = socket.create_connection(("127.0.0.1", self._caller_port))
+        for sock in (door, caller):
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for source, target, direction in ((door, caller, "down"), (caller, door, "up")):
+            queue, ready = [], threading.Condition()
+            threading.Thread(target=self._read, args=(source, queue, ready), daemon=True).start()
+            threading.Thread(target=self._hand_on, args=(target, queue, ready, direction),
+                             daemon=True).start()
+
+    def _read(self, source, queue, ready):
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                data = b""
+            with ready:
+                queue.append((time.monotonic() + self.delay / 2, data))
+                ready.notify()
+            if not data:
+                return
+
+    def _hand_on(self, target, queue, ready, direction):
+        while True:
+            with ready:
+                while not queue:
+                    ready.wait()
+                due, data = queue.pop(0)
+            time.sleep(max(0.0, due - time.monotonic()))
+            if not data:
+                try:
+                    target.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                return
+            with self._lock:
+                self.chunks.append((direction, time.monotonic(), data))
+            try:
+                target.sendall(data)
+            except OSError:
+                return
+
+    def round_trips_before(self, marker):
+        """How many times the caller's answers went up before the door's output
+        holding marker came down: answers within a tenth of the round trip of each
+        other are one round trip."""
+        trips, last_up = 0, None
+        with self._lock:
+            chunks = list(self.chunks)
+        for direction, when, data in chunks:
+            if direction == "down" and marker in data:
+                return trips
+            if direction == "up":
+                if last_up is None or when - last_up > self.delay / 10:
+                    trips += 1
+                last_up = when
+        return None
+
+
+class SlowLinkTest(DoorCase, unittest.TestCase):
+    """The caller far away: a link with a long round trip, the door connecting to
+    the BBS's port (raw), the caller's terminal answering the door's questions."""
+
+    def start_over_link(self, delay, utf8=False):
+        write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR.SYS"))
+        write_lines(self.path("DOOR.SYS"), door_sys_lines())
+        listener = loopback_listener()
+        link = DelayLink(listener, delay)
+        door = self.start_socket([self.path("KESTRON.CFG"), "--connect", str(link.port)],
+                                 listener=listener)
+        listener.close()
+        if utf8:
+            door.caller_uses_utf8()
+        return door, link
+
+    def test_the_first_screen_costs_one_round_trip(self):
+        door, link = self.start_over_link(0.2)
+        door.wait_for("Presents", timeout=20)
+        # The ANSI and the UTF-8 answers came back together; then came the title.
+        self.assertEqual(link.round_trips_before(b"\x1b[2J"), 1, link.chunks[:6])
+        door.wait_for(" Want Instructions? ", row=22, timeout=20)
+        door.close()
+
+    def test_a_round_trip_longer_than_the_wait_leaves_nothing_stray(self):
+        door, link = self.start_over_link(2.5, utf8=True)
+        door.wait_for(" Want Instructions? ", row=22, timeout=30)
+        # The second attempt's answers come up after the prompt is drawn: they must
+        # be no keys (nothing echoed, the prompt not drawn again).
+        shown = len(door.raw)
+        deadline = time.monotonic() + 6
+        while time.monotonic() < deadline:
+            door.pump(0.2)
+        self.assertEqual(bytes(door.raw[shown:]), b"", door.dump())
+        self.assertEqual(door.row_text(22).strip(), "Want Instructions? <y/n>", door.dump())
+        door.type("n")
+        door.wait_for(board.at_prompt, timeout=30)
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            door.pump(0.2)
+        board.assert_board(door, board.Game(), fresh=True)
+        self.assertIn("\u25a0".encode("utf-8"), door.raw)  # UTF-8, as the terminal answered
+        self.assertNotIn(b"\xfe", door.raw)
+        door.close()
 
 
 class Utf8CallerTest(DoorCase, unittest.TestCase):

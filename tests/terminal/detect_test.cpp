@@ -7,6 +7,7 @@
 
 #include "output_fixture.h"
 #include "platform/clock.h"
+#include "terminal/display.h"
 #include "terminal/prompts.h"
 
 namespace kestron::testing {
@@ -121,8 +122,8 @@ public:
                 if (bytes[end] == 'n') {
                     typeText(*data_, "\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "R");
                 } else if (bytes[end] == 'H') {
-                    row_ = std::stoi(args);
-                    column_ = std::stoi(args.substr(args.find(';') + 1));
+                    row_ = args.empty() ? 1 : std::stoi(args);
+                    column_ = args.empty() ? 1 : std::stoi(args.substr(args.find(';') + 1));
                 }
                 i = end;
             } else if (c == '\r') {
@@ -248,6 +249,7 @@ TEST_F(TerminalDetection, AnswersSlowerThanTheWaitAreMatchedToTheirQuestions) {
         EXPECT_EQ(callerInfo.characterSet,
                   utf8 ? CallerInfo::CharacterSet::Utf8 : CallerInfo::CharacterSet::Cp437);
         EXPECT_EQ(data->sent, kBoth + kBoth);  // asked again once, as the wait ran out
+        flushOutputPiece();
         platform::lineSetUtf8(false);
     }
 }
