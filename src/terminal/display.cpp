@@ -49,8 +49,9 @@ std::string blinkPiece(const std::string& piece, int foreground, int background)
     if (foreground >= 0 && foreground <= 7) {
         if (out.size() > 2) out[2] = '5';
     } else if (foreground >= 8) {
-        out = colorParts(foreground, background) + out;
-        if (out.size() > 12) out[12] = '5';
+        const std::string parts = colorParts(foreground, background);
+        out = parts + out;
+        if (out.size() > parts.size() + 2) out[parts.size() + 2] = '5';
     }
     return out;
 }
@@ -115,15 +116,24 @@ void applyMarkers(std::string& coloured, std::string& plain, int foreground, int
 
 std::pair<std::string, std::string> ansiColorCodes(int foreground, int background) {
     const std::string esc(1, kEsc);
-    if (!callerInfo.colorAllowed) return {esc + "[1;37;", "40m"};
+    // A UTF-8 caller has a terminal of today, never a DOS one: many of those (the
+    // VTE family) no longer brighten bold text, so the bright colours also get
+    // their aixterm code (90-97), bold kept for terminals that ignore it.
+    const bool aixterm =
+        !callerInfo.localMode && callerInfo.characterSet == CallerInfo::CharacterSet::Utf8;
+    if (!callerInfo.colorAllowed) return {esc + (aixterm ? "[1;37;97;" : "[1;37;"), "40m"};
     static constexpr const char* kFore[16] = {
         "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
         "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+    static constexpr const char* kBright[8] = {"90;", "94;", "92;", "96;",
+                                               "91;", "95;", "93;", "97;"};
     static constexpr const char* kBack[8] = {"40m", "44m", "42m", "46m",
                                              "41m", "45m", "43m", "47m"};
-    const char* fore = (foreground >= 0 && foreground <= 15) ? kFore[foreground] : kFore[15];
+    const int fore = (foreground >= 0 && foreground <= 15) ? foreground : 15;
     const char* back = (background >= 0 && background <= 7) ? kBack[background] : kBack[0];
-    return {esc + fore, back};
+    std::string part = esc + kFore[fore];
+    if (aixterm && fore >= 8) part += kBright[fore - 8];
+    return {part, back};
 }
 
 std::string stripColorCodes(const std::string& text) {

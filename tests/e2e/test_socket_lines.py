@@ -384,6 +384,11 @@ class Utf8CallerTest(DoorCase, unittest.TestCase):
         self.reach_board(door)
         self.assertIn("\u25a0".encode("utf-8"), door.raw)  # pips in UTF-8
         self.assertNotIn(b"\xfe", door.raw)
+        # Bright colours with their aixterm codes beside bold ("Presents" in yellow),
+        # the dark ones as before; the board's colours read right (assert_board).
+        self.assertIn(b"\x1b[1;33;93;40mPresents", door.raw)
+        self.assertIn(b"\x1b[1;36;96;", door.raw)
+        self.assertNotIn(b"\x1b[1;33;40m", door.raw)
 
     def test_utf8_caller_on_a_telnet_socket(self):
         # UTF-8 goes out first, telnet wraps it: no UTF-8 byte is 255, so nothing is doubled.

@@ -172,6 +172,32 @@ TEST(ColorCodes, TableAndColourlessCaller) {
     EXPECT_EQ(ansiColorCodes(1, 4), std::make_pair(bytes("ESC[1;37;"), std::string("40m")));
 }
 
+// A UTF-8 caller's terminal may not brighten bold: the bright colours carry their
+// aixterm code too. The dark ones, and every CP437 caller's bytes, stay as they were.
+TEST_F(DisplayOutput, Utf8CallersGetBrightCodesBesideBold) {
+    callerInfo.characterSet = CallerInfo::CharacterSet::Utf8;
+    struct Case {
+        int foreground, background, blink;
+        const char* text;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {14, 0, 0, "Presents", bytes("ESC[1;1fESC[1;33;93;40mPresentsESC[0m")},
+        {1, 4, 0, "dark", bytes("ESC[1;1fESC[0;34;41mdarkESC[0m")},
+        {12, 0, 1, "hot", bytes("ESC[1;1fESC[1;31;91;40mESC[5;31;91;40mhotESC[0m")},
+        {8, 0, 0, "{a{", bytes("ESC[1;1fESC[1;30;90;40mESC[0mESC[1;33;93;40maESC[0mESC[1;30;90;40mESC[0m")},
+    };
+    for (const Case& c : cases) {
+        line->sent.clear();
+        displayText(c.text, c.foreground, c.background, c.blink, 0, 1, 1, 0, 0, 0, 1);
+        EXPECT_EQ(line->sent, c.sent) << c.text;
+    }
+    callerInfo.colorAllowed = false;
+    EXPECT_EQ(ansiColorCodes(1, 4), std::make_pair(bytes("ESC[1;37;97;"), std::string("40m")));
+    callerInfo.characterSet = CallerInfo::CharacterSet::Cp437;
+    EXPECT_EQ(ansiColorCodes(1, 4), std::make_pair(bytes("ESC[1;37;"), std::string("40m")));
+}
+
 TEST(StripColorCodes, RemovesPrefixedCodesOnly) {
     const std::pair<std::string, std::string> cases[] = {
         {"%*@a", "a"},     {"*%}b", "b"},   {"x*@y", "xy"},   {"%`z", "z"},
