@@ -59,10 +59,11 @@ std::string synchronetEntry(const EntryValues& v) {
            "  Start-up Directory     " + v.directory + "\n"
            "  Command Line           " + v.binary + " node%#.cfg\n"
            "  Native Executable      Yes\n"
+           "  Multiple Concurrent Users  Yes\n"
            "  I/O Method             Socket\n"
            "  BBS Drop File Type     DOOR32.SYS\n"
            "  Place Drop File In     Node Directory\n"
-           "The door takes the caller's socket from line 2 of DOOR32.SYS.\n" +
+           "The door takes Synchronet's socket from line 2 of DOOR32.SYS (no /FD).\n" +
            nodeFiles(v, "Synchronet");
 }
 
@@ -95,8 +96,9 @@ std::string mysticEntry(const EntryValues& v) {
 
 std::string wwivEntry(const EntryValues& v) {
     return "WWIV: in chainedit, a chain with\n"
-           "  Filename               " + v.directory + "/" + kLauncherName + " node%N.cfg /FD\n"
-           "  Exec Mode              STDIO\n" + launcherNote(v) +
+           "  Filename               " + v.directory + "/" + kLauncherName + " node%N.cfg --connect %Z\n"
+           "  Exec Mode              Listen Socket Port\n" + launcherNote(v) +
+           "For Exec Mode STDIO: node%N.cfg /FD in place of node%N.cfg --connect %Z.\n" +
            nodeFiles(v, "WWIV");
 }
 

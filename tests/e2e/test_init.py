@@ -88,7 +88,12 @@ class InitTest(DoorCase, unittest.TestCase):
                     faketime="@2026-12-21 10:00:00")
         self.doors.append(door)
         door.wait_for(" Want Instructions? ", row=22)
-        door.answer("n")
+        # The sample instructions fit one page: the last line, then only the final prompt.
+        door.answer("y")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        self.assertIn("Good luck!", door.screen_text(), door.dump())
+        self.assertNotIn(b"to Exit", door.raw)
+        door.answer("\r")
         door.wait_for(board.at_prompt, timeout=15)
         door.answer("q")
         door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
