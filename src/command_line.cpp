@@ -11,7 +11,7 @@
 #include "state/game_state.h"
 #include "tools/check_config.h"
 #include "tools/init_command.h"
-#include "tools/players.h"
+#include "tools/player_admin.h"
 #include "tools/watch_command.h"
 #include "tools/web_command.h"
 
@@ -79,7 +79,9 @@ const std::vector<SubCommand>& subCommands() {
         {"watch", "[--dir DIR] [NODE]", "list the nodes that run, or watch and take part in one",
          watchCommand},
         {"players", "[--csv] [DIR]", "the month's players and the pool, read while nodes play",
-         runPlayersCommand},
+         runPlayersTool},
+        {"players", "[DIR] --reset NAME | --rename OLD NEW | --delete NAME", "change one player",
+         runPlayersTool},
         {"init", "DIR [--bbs NAME] [OPTION...]",
          "make a door directory, print its door entry (init --help)", runInitCommand},
         {"web", "OUTDIR [--door DIR] [--config FILE]",

@@ -307,7 +307,38 @@ void installSignals() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+// The node numbers of the sockets in an open watch directory, in order; closes it.
+std::vector<int> socketNodes(DIR* listing) {
+    std::vector<int> nodes;
+    while (const dirent* entry = readdir(listing)) {
+        int node = 0;
+        char tail[8] = {};
+        if (std::sscanf(entry->d_name, "node%d.%5s", &node, tail) == 2 && std::string(tail) == "sock" &&
+            entry->d_name == watchSocketName(node))
+            nodes.push_back(node);
+    }
+    closedir(listing);
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
 }  // namespace
+
+std::vector<int> watchRunningNodes(const std::string& directory) {
+    std::vector<int> running;
+    DIR* listing = opendir(watchDirectoryOf(directory).c_str());
+    if (!listing) {
+        // A watch directory that cannot be read may hold running nodes.
+        if (errno == EACCES) running.push_back(0);
+        return running;
+    }
+    for (const int node : socketNodes(listing)) {
+        const int fd = connectNode(directory, node);
+        if (fd >= 0) close(fd);
+        if (fd >= 0 || errno != ECONNREFUSED) running.push_back(node);
+    }
+    return running;
+}
 
 int watchListNodes(const std::string& directory, std::ostream& out, std::ostream& errors) {
     signal(SIGPIPE, SIG_IGN);
@@ -322,16 +353,7 @@ int watchListNodes(const std::string& directory, std::ostream& out, std::ostream
         out << "No node runs in " << (directory.empty() ? "." : directory) << ".\n";
         return 0;
     }
-    std::vector<int> nodes;
-    while (const dirent* entry = readdir(listing)) {
-        int node = 0;
-        char tail[8] = {};
-        if (std::sscanf(entry->d_name, "node%d.%5s", &node, tail) == 2 && std::string(tail) == "sock" &&
-            entry->d_name == watchSocketName(node))
-            nodes.push_back(node);
-    }
-    closedir(listing);
-    std::sort(nodes.begin(), nodes.end());
+    const std::vector<int> nodes = socketNodes(listing);
 
     bool any = false;
     for (const int node : nodes) {
