@@ -344,9 +344,14 @@ class SlowLinkTest(DoorCase, unittest.TestCase):
     def test_a_round_trip_longer_than_the_wait_leaves_nothing_stray(self):
         door, link = self.start_over_link(2.5, utf8=True)
         door.wait_for(" Want Instructions? ", row=22, timeout=30)
+        # The prompt's last bytes (the cursor put after it) may come a moment after
+        # its text; a quiet half second, far less than the round trip, ends it.
+        shown = -1
+        while shown != len(door.raw):
+            shown = len(door.raw)
+            door.pump(0.5)
         # The second attempt's answers come up after the prompt is drawn: they must
         # be no keys (nothing echoed, the prompt not drawn again).
-        shown = len(door.raw)
         deadline = time.monotonic() + 6
         while time.monotonic() < deadline:
             door.pump(0.2)
