@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the door for speed (Release, build-bench/) and runs every benchmark:
-# the ranking and screen benchmarks of bench_score_table and the standings
-# benchmarks of bench_standings, each beside its baseline from the same run; the
+# the ranking and screen benchmarks of bench_score_table, the standings benchmarks
+# of bench_standings and the league tool's of bench_league, each beside its
+# baseline from the same run; the
 # other bench_* programs as they are; and the
 # process-level figures of door_bench.py (bytes, writes and polls per board,
 # idle, first screen), each beside its baseline.
@@ -21,7 +22,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null 2>&1 || { echo "build failed" >&2
 json="$(mktemp -d)"
 trap 'rm -rf "$json"' EXIT
 # The programs whose figures the table below names, each run three times.
-tabled="score_table standings"
+tabled="score_table standings league"
 echo "== in-process benchmarks ($(date -u +%Y-%m-%d), median of 3 repetitions)"
 for name in $tabled; do
     "$build/bench/bench_$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
@@ -58,6 +59,12 @@ row("standings load and rank 100000, ms (vs read-and-sort)", time("standings:loa
 for n in ("100000", "1000000"):
     row("visit's end, standings on, %s players, ms (vs least)" % n, time("standings:visitEnd/" + n),
         time("standings:visitEndLeast/" + n), "ms")
+for n in ("10", "30", "100"):
+    row("league import at the hub, %s boards, ms (vs least)" % n, time("league:import/" + n),
+        time("league:importLeast/" + n), "ms")
+export = runs["league:exportTable/100"]
+row("league export at the hub, 100 boards, MB written", export["written_MB"], export["table_MB"], "MB")
+row("  ms (vs writing one table)", export["real_time"], time("league:exportLeast/100"), "ms")
 EOF
 for bench in "$build"/bench/bench_*; do
     case " $tabled " in *" $(basename "$bench" | sed 's/^bench_//') "*) continue ;; esac

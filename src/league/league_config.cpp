@@ -83,7 +83,16 @@ std::string formatFtnAddress(const FtnAddress& address) {
 }
 
 std::string boardKey(std::string_view bbsName) {
-    return upperCase(trimRight(bbsName));
+    return upperCase(trimRightView(bbsName));
+}
+
+bool sameBoard(std::string_view a, std::string_view b) {
+    a = trimRightView(a);
+    b = trimRightView(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upperCaseChar(a[i]) != upperCaseChar(b[i])) return false;
+    return true;
 }
 
 const LeagueMember* findMember(const LeagueConfig& config, std::string_view bbsName) {

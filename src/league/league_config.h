@@ -54,5 +54,7 @@ LeagueConfig readLeagueConfig(const std::string& path);
 const LeagueMember* findMember(const LeagueConfig& config, std::string_view bbsName);
 // Board names as the door compares them: upper case, trailing blanks removed.
 std::string boardKey(std::string_view bbsName);
+// The same comparison of two names without making either key.
+bool sameBoard(std::string_view a, std::string_view b);
 
 }  // namespace kestron

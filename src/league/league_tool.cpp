@@ -165,7 +165,7 @@ bool takePacket(const LeagueConfig& config, const Candidate& candidate, Standing
                 std::optional<BoardMerges>& merges, LeagueState& state) {
     const std::string name = fileNameOf(candidate.path);
     std::string problem;
-    const auto packet = decodeLeaguePacket(platform::fileReadAll(candidate.path), problem);
+    auto packet = decodeLeaguePacket(platform::fileReadAll(candidate.path), problem);
     if (!packet) {
         setAside(candidate.path, problem);
         return false;
@@ -214,7 +214,7 @@ bool takePacket(const LeagueConfig& config, const Candidate& candidate, Standing
         }
     } else {
         if (!merges) merges.emplace(standings);
-        logReport(what, merges->add(*packet, config.boardName, state.month));
+        logReport(what, merges->add(std::move(*packet), config.boardName, state.month));
     }
     state.seen[key] = packet->sequence;
     return true;

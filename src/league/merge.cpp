@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 
 #include "league/league_config.h"
+#include "text/text_case.h"
 #include "text/text_trim.h"
 
 namespace kestron {
@@ -59,7 +59,7 @@ bool admit(StandingsEntry& entry, MergeReport& report) {
         report.notes.push_back("left out " + shown(entry) + ": its date \"" + entry.entryDate + "\" is not MM-DD");
         return false;
     }
-    if (trimRight(entry.entryName).empty()) {
+    if (trimRightView(entry.entryName).empty()) {
         report.refused++;
         report.notes.push_back("left out an entry of " + shown(entry) + " without a player name");
         return false;
@@ -72,13 +72,16 @@ bool admit(StandingsEntry& entry, MergeReport& report) {
 }
 
 std::string playerKey(const StandingsEntry& entry) {
-    return boardKey(entry.entryBbs) + '\n' + boardKey(entry.entryName);
+    std::string key = boardKey(entry.entryBbs);
+    key += '\n';
+    for (const char c : trimRightView(entry.entryName)) key += upperCaseChar(c);
+    return key;
 }
 
 }  // namespace
 
 bool ownEntry(const StandingsEntry& entry, const std::string& boardName) {
-    return boardKey(entry.entryBbs) == boardKey(boardName);
+    return sameBoard(entry.entryBbs, boardName);
 }
 
 namespace {
@@ -128,17 +131,16 @@ void BoardMerges::index() {
     }
 }
 
-MergeReport BoardMerges::add(const LeaguePacket& packet, const std::string& boardName,
+MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName,
                              const std::string& leagueMonth) {
     MergeReport report;
     std::string location = packet.location;
     blankControls(location);
     std::vector<StandingsEntry> incoming;
     std::unordered_set<std::string> players;
-    const std::string board = boardKey(packet.board);
-    for (StandingsEntry entry : packet.entries) {
+    for (StandingsEntry& entry : packet.entries) {
         if (!admit(entry, report)) continue;
-        if (boardKey(entry.entryBbs) != board || ownEntry(entry, boardName)) {
+        if (!sameBoard(entry.entryBbs, packet.board) || ownEntry(entry, boardName)) {
             report.refused++;
             report.notes.push_back("left out " + shown(entry) + ": a board's packet speaks only for that board");
             continue;
@@ -157,7 +159,7 @@ MergeReport BoardMerges::add(const LeaguePacket& packet, const std::string& boar
     }
     report.taken = static_cast<int>(incoming.size());
 
-    const auto [found, added] = boardIndex_.try_emplace(board, static_cast<uint32_t>(boards_.size()));
+    const auto [found, added] = boardIndex_.try_emplace(boardKey(packet.board), static_cast<uint32_t>(boards_.size()));
     if (added) boards_.emplace_back();
     Board& entry = boards_[found->second];
     // Where the board's entries stand they are replaced; a board without any gets

@@ -48,7 +48,7 @@ MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& p
 class BoardMerges {
 public:
     explicit BoardMerges(StandingsContents& standings);
-    MergeReport add(const LeaguePacket& packet, const std::string& boardName, const std::string& leagueMonth);
+    MergeReport add(LeaguePacket packet, const std::string& boardName, const std::string& leagueMonth);
     void finish();
 
 private:

@@ -104,8 +104,9 @@ std::optional<LeaguePacket> decodeLeaguePacket(const std::string& bytes, std::st
         packet.header = decodeStandingsHeader(std::string(records.substr(0, kStandingsRecordLength)));
         at = kStandingsRecordLength;
     }
+    packet.entries.reserve(recordCount);
     for (; at < records.size(); at += kStandingsRecordLength)
-        packet.entries.push_back(decodeStandingsEntry(std::string(records.substr(at, kStandingsRecordLength))));
+        packet.entries.push_back(decodeStandingsEntry(records.substr(at, kStandingsRecordLength)));
     return packet;
 }
 

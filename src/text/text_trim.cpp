@@ -12,8 +12,9 @@ std::string trimLeft(std::string_view text) {
 std::string trimRight(std::string_view text) { return std::string(trimRightView(text)); }
 
 std::string_view trimRightView(std::string_view text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    return text.substr(0, end);
 }
 
 }  // namespace kestron
