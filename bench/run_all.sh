@@ -45,6 +45,14 @@ for n in ("1000", "10000", "100000", "1000000"):
     rank, bare = runs["score_table:rank/" + n], runs["score_table:bare/" + n]
     row("rank %s records, ms (vs read-and-sort)" % n, rank["real_time"], bare["real_time"], "ms")
     row("rank %s records, peak MB (vs read-and-sort)" % n, rank["peak_MB"], bare["peak_MB"], "MB")
+inPlace = runs["score_table:bareInPlace/1000000"]["peak_MB"]
+row("rank 1000000, peak MB (vs read, sort in place)", runs["score_table:rank/1000000"]["peak_MB"], inPlace, "MB")
+row("  three rebuilds in a row, peak MB", runs["score_table:rank/1000000"]["peak_3_MB"], inPlace, "MB")
+for n in ("100000", "1000000"):
+    run = runs["score_table:players/" + n]
+    row("kestron players %s, ms (vs read, sort, print)" % n, run["real_time"],
+        time("score_table:playersBare/" + n), "ms")
+    row("  peak MB (vs the file)", run["peak_MB"], run["file_MB"], "MB")
 bare = time("score_table:bare/100000")
 row("top players screen 100000, ms (vs sort)", time("score_table:topPlayers/100000/bulletins:0"), bare, "ms")
 row("  and both bulletins, ms (vs sort)", time("score_table:topPlayers/100000/bulletins:1"), bare, "ms")

@@ -1,18 +1,22 @@
 // Ranking a player file: the door's table rebuild against the bare work of
 // reading the same file in one piece and sorting its records by score, at
-// 1,000 to 1,000,000 records with many tied scores. Memory is the peak of the
-// bytes allocated while one pass runs.
+// 1,000 to 1,000,000 records with many tied scores, and against a read and an
+// in-place sort of the records for memory; `kestron players` against the same
+// read and sort printing one line a player. Memory is the peak of the bytes
+// allocated while one pass runs (peak_3_MB: three rebuilds in a row).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <random>
+#include <sstream>
 
 #include "bench_caller.h"
 #include "game/board.h"
@@ -28,6 +32,7 @@
 #include "support/memory_line.h"
 #include "terminal/timekeeping.h"
 #include "text/record_bytes.h"
+#include "tools/players.h"
 
 namespace {
 
@@ -86,6 +91,13 @@ struct PlayerFileDirectory {
     }
 };
 
+// The table and its memory gone (an assignment of an empty table would leave the
+// texts' buffer in place).
+void releaseScoreTable() {
+    ScoreTable empty;
+    std::swap(scoreTable, empty);
+}
+
 // Runs one pass outside the timing to measure its peak allocation.
 template <typename Pass>
 void reportPeak(benchmark::State& state, Pass pass) {
@@ -104,13 +116,88 @@ void rank(benchmark::State& state) {
         rebuildScoreTable(RebuildMode::TableOnly);
         benchmark::DoNotOptimize(scoreTable.ranked.data());
     }
-    scoreTable = ScoreTable{};
+    releaseScoreTable();
     reportPeak(state, [] {
         platform::sleepSeconds(0);
         rebuildScoreTable(RebuildMode::TableOnly);
     });
-    scoreTable = ScoreTable{};
+    // Three rebuilds in a row in one process, each table built while the last is held.
+    releaseScoreTable();
+    const size_t before = liveBytes.load();
+    peakBytes.store(before);
+    for (int pass = 0; pass < 3; ++pass) {
+        platform::sleepSeconds(0);
+        rebuildScoreTable(RebuildMode::TableOnly);
+    }
+    state.counters["peak_3_MB"] = static_cast<double>(peakBytes.load() - before) / 1e6;
+    releaseScoreTable();
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The least memory a ranking takes: the file in one read and its records sorted in
+// place by score.
+void bareInPlace(benchmark::State& state) {
+    struct Record {
+        char bytes[kPlayerRecordLength];
+        double score() const { return readDouble(std::string_view(bytes, sizeof bytes), 32); }
+    };
+    PlayerFileDirectory files(state.range(0));
+    const auto pass = [] {
+        std::ifstream in("KESTRON.USR", std::ios::binary | std::ios::ate);
+        std::vector<Record> records(static_cast<size_t>(in.tellg()) / kPlayerRecordLength);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(Record)));
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.score() > b.score(); });
+        benchmark::DoNotOptimize(records.data());
+    };
+    for (auto _ : state) pass();
+    reportPeak(state, pass);
+}
+
+// `kestron players` to a file: the door's ranking, one line a player.
+void players(benchmark::State& state) {
+    PlayerFileDirectory files(state.range(0));
+    std::ostringstream errors;
+    const auto pass = [&] {
+        std::ofstream out("LIST.TXT", std::ios::binary);
+        listPlayers(".", false, out, errors);
+    };
+    for (auto _ : state) pass();
+    reportPeak(state, pass);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size("KESTRON.USR")) / 1e6;
+}
+
+// The bare work of a player list: the file in one read, sorted by score as pairs,
+// one line a player (rank, name, score, the month's and the day's games, date).
+void playersBare(benchmark::State& state) {
+    PlayerFileDirectory files(state.range(0));
+    const auto pass = [] {
+        std::ifstream in("KESTRON.USR", std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const size_t n = bytes.size() / kPlayerRecordLength;
+        std::vector<std::pair<double, uint32_t>> entries(n);
+        for (size_t i = 0; i < n; ++i)
+            entries[i] = {readDouble(bytes, i * kPlayerRecordLength + 32), static_cast<uint32_t>(i)};
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::ofstream out("LIST.TXT", std::ios::binary);
+        std::string text;
+        char line[128];
+        for (size_t r = 0; r < n; ++r) {
+            const char* raw = bytes.data() + size_t{entries[r].second} * kPlayerRecordLength;
+            const int length = std::snprintf(line, sizeof line, "%4zu  %.30s %7g  %5d  %5d  %.8s\n", r + 1, raw + 2,
+                                             entries[r].first, raw[40], raw[50], raw + 42);
+            text.append(line, static_cast<size_t>(length));
+            if (text.size() >= (1 << 16)) {
+                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                text.clear();
+            }
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    };
+    for (auto _ : state) pass();
+    reportPeak(state, pass);
 }
 
 // The bare work: the file in one read, each record's score next to its number,
@@ -156,7 +243,7 @@ void topPlayers(benchmark::State& state) {
         line->writes.clear();
     }
     platform::lineClose();
-    scoreTable = ScoreTable{};
+    releaseScoreTable();
 }
 
 // A new player's first game with 100,000 players: the lookup that adds the
@@ -187,5 +274,8 @@ BENCHMARK(topPlayers)->Args({100000, 0})->Args({100000, 1})->ArgNames({"", "bull
 BENCHMARK(newPlayerFirstBoard)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rank)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(players)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(playersBare)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

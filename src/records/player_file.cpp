@@ -192,14 +192,21 @@ bool sameName(std::string_view recordName, std::string_view key) {
     return sameNameAsKey(recordName, upperCase(trimRightView(key)));
 }
 
-std::vector<PlayerRecord> readPlayerFileIn(const std::string& directory) {
+std::string readPlayerFileBytesIn(const std::string& directory) {
     const std::string path =
         platform::fileResolveCase((directory.empty() ? std::string(".") : directory) + "/" + kPlayerFileName);
-    const std::string bytes = platform::fileReadShared(path, 0, -1, kLocationRead);
-    std::vector<PlayerRecord> records;
+    std::string bytes = platform::fileReadShared(path, 0, -1, kLocationRead);
     // A torn tail is no record.
-    for (size_t at = 0; at + kPlayerRecordLength <= bytes.size(); at += kPlayerRecordLength)
-        records.push_back(decodePlayerRecord(bytes.substr(at, kPlayerRecordLength)));
+    bytes.resize(bytes.size() - bytes.size() % kPlayerRecordLength);
+    return bytes;
+}
+
+std::vector<PlayerRecord> readPlayerFileIn(const std::string& directory) {
+    const std::string bytes = readPlayerFileBytesIn(directory);
+    std::vector<PlayerRecord> records;
+    records.reserve(bytes.size() / kPlayerRecordLength);
+    for (size_t at = 0; at < bytes.size(); at += kPlayerRecordLength)
+        records.push_back(decodePlayerRecord(std::string_view(bytes).substr(at, kPlayerRecordLength)));
     return records;
 }
 

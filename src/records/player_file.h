@@ -28,6 +28,8 @@ void setRefusedLoadedGameHook(RefusedLoadedGameHook hook);
 // under a shared lock over the records, so it is safe while nodes play. No file
 // is an empty month.
 std::vector<PlayerRecord> readPlayerFileIn(const std::string& directory);
+// The same records as the file's bytes, 52 each, for a pass over a million.
+std::string readPlayerFileBytesIn(const std::string& directory);
 
 // Record codec (52 bytes).
 PlayerRecord decodePlayerRecord(std::string_view bytes);

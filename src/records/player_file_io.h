@@ -39,6 +39,10 @@ inline int playerGamesThisMonthBytes(std::string_view raw) {
                                                       static_cast<unsigned char>(raw[41]) << 8));
 }
 inline std::string_view playerLastPlayDateBytes(std::string_view raw) { return raw.substr(42, 8); }
+inline int playerGamesTodayBytes(std::string_view raw) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(raw[50]) |
+                                                      static_cast<unsigned char>(raw[51]) << 8));
+}
 
 // Visits records 1..count as the file's bytes (52 each), read in batches;
 // visit(number, bytes) returns false to stop.

@@ -50,11 +50,38 @@ void showHallOfFame() {
 }  // namespace
 
 void sortScoreTable(ScoreTable& table) {
-    // In place (a table may hold a million entries): record numbers are unique and
-    // ascending as read, so ranking by score and then record keeps ties in record order.
-    std::sort(table.ranked.begin(), table.ranked.end(), [](const ScoreTable::Entry& a, const ScoreTable::Entry& b) {
+    // In place (a table may hold a million entries). Record numbers are unique and
+    // ascending as read, so ranking by score and then record keeps ties in record
+    // order. Usable scores are finite and never negative, so their bit patterns
+    // order as unsigned numbers: the entries are first moved into buckets by the
+    // top 16 bits of the inverted pattern (highest score first), then each bucket
+    // is sorted on its own.
+    std::vector<ScoreTable::Entry>& entries = table.ranked;
+    const auto bucketOf = [](const ScoreTable::Entry& entry) {
+        return static_cast<size_t>(~std::bit_cast<uint64_t>(entry.score) >> 48);
+    };
+    std::vector<size_t> start(65537, 0);
+    for (const auto& entry : entries) ++start[bucketOf(entry) + 1];
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (size_t b = 0; b + 1 < start.size(); ++b) {
+        while (next[b] < start[b + 1]) {
+            ScoreTable::Entry& slot = entries[next[b]];
+            const size_t home = bucketOf(slot);
+            if (home == b) {
+                ++next[b];
+            } else {
+                std::swap(slot, entries[next[home]++]);
+            }
+        }
+    }
+    const auto before = [](const ScoreTable::Entry& a, const ScoreTable::Entry& b) {
         return a.score > b.score || (a.score == b.score && a.record < b.record);
-    });
+    };
+    for (size_t b = 0; b + 1 < start.size(); ++b)
+        if (start[b + 1] - start[b] > 1)
+            std::sort(entries.begin() + static_cast<ptrdiff_t>(start[b]),
+                      entries.begin() + static_cast<ptrdiff_t>(start[b + 1]), before);
 }
 
 void sortHighestFirst(std::vector<ScoreOrder>& entries) {
@@ -96,7 +123,12 @@ void rebuildScoreTable(RebuildMode mode) {
         return;
     }
     const int64_t count = playerRecordCount();
-    ScoreTable table;
+    // Built in the last table's room: rebuilds in one process take no more memory
+    // than the largest of them.
+    ScoreTable table = std::move(scoreTable);
+    scoreTable = ScoreTable{};
+    table.ranked.clear();
+    table.texts.clear();
     table.ranked.reserve(static_cast<size_t>(count));
     table.texts.reserve(static_cast<size_t>(count) * kTableTextLength);
     bool credited = false;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <numeric>
 #include <vector>
 
 #include "game/scoring.h"
@@ -13,6 +12,7 @@
 #include "platform/run_time_error.h"
 #include "records/player_file.h"
 #include "records/player_file_io.h"
+#include "records/score_listing.h"
 #include "text/number_text.h"
 #include "text/printable_name.h"
 
@@ -57,14 +57,14 @@ int runPlayersCommand(const std::vector<std::string>& arguments) {
 }
 
 int listPlayers(const std::string& directory, bool csv, std::ostream& out, std::ostream& errors) {
-    std::vector<PlayerRecord> records;
+    std::string bytes;
     double pool = 0;
     if (!platform::directoryExists(directory.empty() ? std::string(".") : directory)) {
         errors << "kestron players: " << directory << " is not a directory\n";
         return 2;
     }
     try {
-        records = readPlayerFileIn(directory);
+        bytes = readPlayerFileBytesIn(directory);
         pool = readPoolIn(directory);
     } catch (const RunTimeError& failure) {
         errors << "kestron players: cannot read " << failure.detail << " (error "
@@ -72,45 +72,73 @@ int listPlayers(const std::string& directory, bool csv, std::ostream& out, std::
         return 2;
     }
 
-    std::vector<size_t> order(records.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return usableScore(records[a].score) > usableScore(records[b].score);
-    });
+    // Ranked as the door ranks (by score, equal scores in record order), each record
+    // read from the file's bytes as its line is written: a million players cost the
+    // file and a small entry each.
+    const std::string_view all(bytes);
+    const size_t count = bytes.size() / kPlayerRecordLength;
+    ScoreTable table;
+    table.ranked.reserve(count);
+    for (size_t k = 0; k < count; ++k)
+        table.ranked.push_back({usableScore(playerScoreBytes(all.substr(k * kPlayerRecordLength, kPlayerRecordLength))),
+                                static_cast<uint32_t>(k + 1), ScoreTable::kNoText});
+    sortScoreTable(table);
     const std::string today = recordDateToday();
 
-    if (csv) {
-        out << "rank,name,score,games_this_month,games_today,last_play\n";
-    } else {
-        out << "Rank  Name                            Score  Month  Today  Last play\n";
-    }
+    std::string text;
+    constexpr size_t kFlushAt = 1 << 16;
+    text.reserve(kFlushAt + 256);
+    text += csv ? "rank,name,score,games_this_month,games_today,last_play\n"
+                : "Rank  Name                            Score  Month  Today  Last play\n";
     int rank = 0;
-    for (const size_t index : order) {
-        const PlayerRecord& record = records[index];
+    for (const ScoreTable::Entry& entry : table.ranked) {
+        const std::string_view raw = all.substr((entry.record - 1) * size_t{kPlayerRecordLength}, kPlayerRecordLength);
         ++rank;
+        const std::string_view lastPlayDate = playerLastPlayDateBytes(raw);
+        const int gamesThisMonth = playerGamesThisMonthBytes(raw);
         // The day's count belongs to the day of the last play.
-        const int gamesToday = record.lastPlayDate == today ? record.gamesToday : 0;
-        const std::string name = printableUtf8(record.playerName);
-        const std::string score = shortestDecimalText(usableScore(record.score));
+        const int gamesToday = lastPlayDate == today ? playerGamesTodayBytes(raw) : 0;
+        const std::string name = printableUtf8(playerNameBytes(raw));
+        const std::string score = shortestDecimalText(entry.score);
         if (csv) {
-            out << rank << ',' << csvField(name) << ',' << score << ',' << record.gamesThisMonth << ','
-                << gamesToday << ',' << csvField(record.lastPlayDate) << "\n";
-            continue;
+            text += std::to_string(rank);
+            text += ',';
+            text += csvField(name);
+            text += ',';
+            text += score;
+            text += ',';
+            text += std::to_string(gamesThisMonth);
+            text += ',';
+            text += std::to_string(gamesToday);
+            text += ',';
+            text += csvField(std::string(lastPlayDate));
+            text += '\n';
+        } else {
+            char number[16];
+            std::snprintf(number, sizeof number, "%4d  ", rank);
+            text += number;
+            text += name;
+            const size_t width = 6 + columnsOf(name);
+            if (width < 36) text.append(36 - width, ' ');
+            // The date as far as a NUL, as C text.
+            const std::string date(lastPlayDate.substr(0, lastPlayDate.find('\0')));
+            char rest[96];
+            std::snprintf(rest, sizeof rest, "%*s  %5d  %5d  %s", 7, score.c_str(), gamesThisMonth, gamesToday,
+                          date.c_str());
+            text += ' ';
+            text += rest;
+            text += '\n';
         }
-        char number[16];
-        std::snprintf(number, sizeof number, "%4d  ", rank);
-        std::string line = number + name;
-        const size_t width = 6 + columnsOf(name);
-        if (width < 36) line.append(36 - width, ' ');
-        char rest[96];
-        std::snprintf(rest, sizeof rest, "%*s  %5d  %5d  %s", 7, score.c_str(), record.gamesThisMonth,
-                      gamesToday, record.lastPlayDate.c_str());
-        out << line << ' ' << rest << "\n";
+        if (text.size() >= kFlushAt) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
     }
     if (!csv) {
-        out << (records.empty() ? "No players this month.\n" : "")
-            << "Pool: " << shortestDecimalText(pool) << "\n";
+        text += count == 0 ? "No players this month.\n" : "";
+        text += "Pool: " + shortestDecimalText(pool) + "\n";
     }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return 0;
 }
 
