@@ -107,6 +107,30 @@ void reportPeak(benchmark::State& state, Pass pass) {
     state.counters["peak_MB"] = static_cast<double>(peakBytes.load() - before) / 1e6;
 }
 
+// The bare work: the file in one read, each record's score next to its number,
+// sorted by score.
+struct BareRanking {
+    std::string bytes;
+    std::vector<std::pair<double, uint32_t>> entries;
+};
+
+BareRanking bareRanking() {
+    BareRanking ranking;
+    std::ifstream in("KESTRON.USR", std::ios::binary | std::ios::ate);
+    ranking.bytes.assign(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(ranking.bytes.data(), static_cast<std::streamsize>(ranking.bytes.size()));
+    const size_t n = ranking.bytes.size() / kPlayerRecordLength;
+    ranking.entries.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        ranking.entries[i] = {readDouble(ranking.bytes, i * kPlayerRecordLength + 32), static_cast<uint32_t>(i)};
+    std::sort(ranking.entries.begin(), ranking.entries.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    return ranking;
+}
+
+void bareReadAndSort() { benchmark::DoNotOptimize(bareRanking().entries.data()); }
+
 void rank(benchmark::State& state) {
     callerInfo.recordLocking = false;
     PlayerFileDirectory files(state.range(0));
@@ -172,15 +196,8 @@ void players(benchmark::State& state) {
 void playersBare(benchmark::State& state) {
     PlayerFileDirectory files(state.range(0));
     const auto pass = [] {
-        std::ifstream in("KESTRON.USR", std::ios::binary | std::ios::ate);
-        std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        const size_t n = bytes.size() / kPlayerRecordLength;
-        std::vector<std::pair<double, uint32_t>> entries(n);
-        for (size_t i = 0; i < n; ++i)
-            entries[i] = {readDouble(bytes, i * kPlayerRecordLength + 32), static_cast<uint32_t>(i)};
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const auto [bytes, entries] = bareRanking();
+        const size_t n = entries.size();
         std::ofstream out("LIST.TXT", std::ios::binary);
         std::string text;
         char line[128];
@@ -198,22 +215,6 @@ void playersBare(benchmark::State& state) {
     };
     for (auto _ : state) pass();
     reportPeak(state, pass);
-}
-
-// The bare work: the file in one read, each record's score next to its number,
-// sorted by score.
-void bareReadAndSort() {
-    std::ifstream in("KESTRON.USR", std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const size_t n = bytes.size() / kPlayerRecordLength;
-    std::vector<std::pair<double, uint32_t>> entries(n);
-    for (size_t i = 0; i < n; ++i)
-        entries[i] = {readDouble(bytes, i * kPlayerRecordLength + 32), static_cast<uint32_t>(i)};
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    benchmark::DoNotOptimize(entries.data());
 }
 
 void bare(benchmark::State& state) {
