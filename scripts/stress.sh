@@ -20,4 +20,5 @@ status=0
 /usr/bin/python3 stress.py --speed 10 --nodes "$nodes" --seconds 90 nolock || status=1
 /usr/bin/python3 stress.py --speed 10 --nodes "$nodes" --seconds 120 kill || status=1
 /usr/bin/python3 stress.py --speed 10 --nodes "$nodes" --cases 40 faults || status=1
+/usr/bin/python3 stress.py --speed 10 --nodes "$nodes" --seconds 60 admin || status=1
 exit $status

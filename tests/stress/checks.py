@@ -22,7 +22,7 @@ class Findings:
 
     KINDS = ("lost updates", "duplicates", "torn records", "lost saves", "stale temporary files",
              "unparsable files", "pool drift", "maintenance count", "error log lines", "locks left",
-             "sanitizer reports", "crashes or hangs")
+             "sanitizer reports", "crashes or hangs", "sysop changes failed")
 
     def __init__(self):
         self.counts = collections.Counter({kind: 0 for kind in self.KINDS})
@@ -62,8 +62,9 @@ def _text_lines(data):
 # ---------------------------------------------------------------------------
 # The files, each read and checked on its own.
 
-def read_players(path, findings):
-    """The player records as dicts; torn records and a ragged length are findings."""
+def read_players(path, findings, set_aside=()):
+    """The player records as dicts; torn records and a ragged length are findings.
+    Records of the names set aside are left out (their caller checks them)."""
     if not os.path.exists(path):
         return []
     with open(path, "rb") as f:
@@ -73,6 +74,8 @@ def read_players(path, findings):
     players = []
     for n in range(len(data) // RECORD.size):
         month, name, score, games, date, today = RECORD.unpack_from(data, n * RECORD.size)
+        if name.decode("cp437").rstrip() in set_aside:
+            continue
         fault = None
         if not (month.isdigit() and 1 <= int(month) <= 12):
             fault = "month tag %r" % month
@@ -256,12 +259,13 @@ def check_drop_file(path, written, findings):
     return "written back"
 
 
-def read_all(directory, findings, after_faults=False, pairs=True, settled=True):
+def read_all(directory, findings, after_faults=False, pairs=True, settled=True, set_aside=()):
     """Every shared file parsed; what the invariants need from them. pairs: the
     index entries and save files must match one for one; settled: no maintenance
-    was cut off since the last visit that ended in order."""
+    was cut off since the last visit that ended in order. set_aside: names of
+    players no caller plays (the sysop's), judged by whoever made them."""
     state = {
-        "players": read_players(os.path.join(directory, "KESTRON.USR"), findings),
+        "players": read_players(os.path.join(directory, "KESTRON.USR"), findings, set_aside),
         "pool": read_pool(os.path.join(directory, "Jackpot"), findings),
         "index": read_index(directory, findings, after_faults, pairs),
         "hall_of_fame": _check_hall_of_fame(directory, findings, not settled),

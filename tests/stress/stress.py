@@ -5,7 +5,9 @@ prints its figures; the exit status is 1 when anything that must be zero is not.
 
     python3 stress.py [--nodes N] [--seconds S] [--cases K] [scenario ...]
 
-Scenarios: load (record locking on, month turn, standings), nolock, kill, faults.
+Scenarios: load (record locking on, month turn, standings), nolock, kill, faults,
+admin (kestron players --reset and --rename of players who are not playing, while
+at least four nodes play).
 KESTRON_BINARY names the door, KESTRON_FAULT_LIB the preload library."""
 
 import argparse
@@ -19,6 +21,7 @@ import random
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -235,9 +238,12 @@ def node_worker(bbs, index, seconds, clock_file, seed, kill_share, out):
 
 
 def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=True,
-             kill_share=0.0, seed=1):
-    """N nodes for a time; with a month turn at about a third of the run."""
+             kill_share=0.0, seed=1, admin=False):
+    """N nodes for a time; with a month turn at about a third of the run. admin: the
+    sysop changes players who are not playing meanwhile (no month turn then: it
+    would take their records away)."""
     bbs = Bbs(root, nodes, locking=locking, standings=standings)
+    sysop = Sysop(bbs) if admin else None
     midnight = datetime.datetime(2026, 12, 1)
     start = midnight - datetime.timedelta(seconds=SPEED * seconds / 3) if month_turn \
         else datetime.datetime(2026, 12, 21, 10, 0, 0)
@@ -253,9 +259,13 @@ def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=Tru
             bbs, index, seconds, clock.path, seed * 100 + index, kill_share, out))
         worker.start()
         workers.append(worker)
+    if sysop:
+        sysop.start()
     for worker in workers:
         worker.join()
     elapsed = time.time() - began
+    if sysop:
+        sysop.stop()
     clock.stop()
     visits = []
     for out in logs:
@@ -272,7 +282,8 @@ def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=Tru
     if faulty:
         next_visit_works(visits, findings)
     # Without locks the index may lose an entry to a race: only its lines are checked.
-    state = checks.read_all(bbs.door, findings, after_faults=faulty, pairs=locking)
+    state = checks.read_all(bbs.door, findings, after_faults=faulty, pairs=locking,
+                            set_aside=sysop.names() if sysop else ())
     checks.check_temporaries(bbs.directories(), findings)
     checks.check_error_log(bbs.door, findings, allowed=faulty)
     checks.check_locks(bbs.door, findings)
@@ -288,7 +299,92 @@ def run_load(root, nodes, seconds, locking=True, standings=False, month_turn=Tru
     figures["saves"] = sum(1 for v in visits if v["saved"])
     figures["loads"] = sum(1 for v in visits for g in v["games"] if g["loaded"])
     figures["killed"] = sum(1 for v in visits if v["outcome"] == "killed")
+    if sysop:
+        figures.update(sysop.judge(state, findings))
     return figures, findings
+
+
+class Sysop:
+    """Runs `kestron players --rename` and `--reset` on players of its own (in the
+    player file before the nodes start, never playing) for as long as the nodes play,
+    and knows what each of their records must end as."""
+
+    COUNT = 24
+
+    def __init__(self, bbs):
+        self.bbs = bbs
+        self.config = os.path.join(bbs.nodes[0], "KESTRON.CFG")
+        self.records = {}            # name -> the record's bytes as they must end
+        with open(bbs.file("KESTRON.USR"), "ab") as f:
+            for k in range(self.COUNT):
+                name = "IDLE PLAYER %02d" % k
+                record = checks.RECORD.pack(b"12", name.ljust(30).encode(), 100.0 + k, 3,
+                                            b"12-20-26", 1)
+                f.write(record)
+                self.records[name] = record
+        self.order = list(self.records)   # names in record order, as renamed
+        self.runs, self.failures = collections.Counter(), []
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+
+    def names(self):
+        return {form % k for k in range(self.COUNT) for form in ("IDLE PLAYER %02d", "IDLE RENAMED %02d")}
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join(60)
+
+    def _players(self, *arguments):
+        done = subprocess.run([binary_path(), "players", self.bbs.door, *arguments,
+                               "--config", self.config], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        self.runs[arguments[0]] += 1
+        if done.returncode != 0:
+            self.failures.append("%s: exit %d: %s" % (" ".join(arguments), done.returncode,
+                                                      done.stderr.strip()[-300:]))
+        return done.returncode == 0
+
+    def _run(self):
+        k = 0
+        while not self.done.is_set():
+            slot = k % self.COUNT
+            old = self.order[slot]
+            if k % 3 == 2:
+                if self._players("--reset", old):
+                    self.records[old] = self.records[old][:32] + checks.RECORD.pack(
+                        b"12", b" " * 30, 0.0, 0, self.records[old][42:50], 0)[32:]
+            else:
+                new = ("IDLE RENAMED %02d" % slot) if old.startswith("IDLE PLAYER") else \
+                    ("IDLE PLAYER %02d" % slot)
+                if self._players("--rename", old, new):
+                    record = self.records.pop(old)
+                    self.records[new] = record[:2] + new.ljust(30).encode() + record[32:]
+                    self.order[slot] = new
+            k += 1
+            time.sleep(0.05)
+
+    def judge(self, state, findings):
+        for failure in self.failures:
+            findings.add("sysop changes failed", failure)
+        with open(self.bbs.file("KESTRON.USR"), "rb") as f:
+            data = f.read()
+        size = checks.RECORD.size
+        found = collections.defaultdict(list)
+        for n in range(len(data) // size):
+            record = data[n * size:(n + 1) * size]
+            name = record[2:32].decode("cp437").rstrip()
+            if name in self.records or name.startswith("IDLE "):
+                found[name].append(record)
+        for name, record in self.records.items():
+            if found.get(name) != [record]:
+                findings.add("lost updates", "%s: %r in the file, the sysop made %r"
+                             % (name, found.get(name), record))
+        for name in set(found) - set(self.records):
+            findings.add("duplicates", "%s is in the file after the sysop renamed it" % name)
+        return {"sysop renames": self.runs["--rename"], "sysop resets": self.runs["--reset"]}
 
 
 def judge_visit(visit, findings, killed_allowed=False, error_allowed=False):
@@ -327,7 +423,7 @@ def next_visit_works(visits, findings):
 # ---------------------------------------------------------------------------
 # Faults, one case per door directory: the fault visit, then a visit that must work.
 
-SCENARIOS = ("load", "nolock", "kill", "faults")
+SCENARIOS = ("load", "nolock", "kill", "faults", "admin")
 LOCKED_FILES = ("KESTRON.USR", "Jackpot", "KESTRON.INX.LCK", "KESTRON.MNT.LCK")
 
 
@@ -567,6 +663,9 @@ def run_scenario(name, where, options):
                         month_turn=options.month_turn)
     if name == "nolock":
         return run_load(where, options.nodes, options.seconds, locking=False, month_turn=False)
+    if name == "admin":
+        return run_load(where, max(4, options.nodes), options.seconds, standings=True,
+                        month_turn=False, admin=True, seed=5)
     if name == "kill":
         return run_load(where, options.nodes, options.seconds, month_turn=False,
                         kill_share=0.35, seed=3)
