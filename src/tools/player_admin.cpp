@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kAdminUsage =
     "usage: kestron players [DOOR-DIRECTORY] --reset NAME | --rename OLD NEW | --delete NAME\n"
-    "                       [--config CONFIG-FILE]   (default: node1.cfg of the directory)\n";
+    "                       [--config CONFIG-FILE]   (default: node1.cfg or KESTRON.CFG there)\n";
 
 enum class Change { None, Reset, Rename, Delete };
 
@@ -164,7 +164,12 @@ int runAdmin(AdminOptions& o) {
     }
     // The door's locks, whatever the drop files say: the tool must never race a node.
     callerInfo.recordLocking = true;
-    const std::string config = o.config.empty() ? platform::fileResolveCase("node1.cfg") : o.config;
+    // kestron init's name for a node's file, else the example's.
+    std::string config = o.config;
+    if (config.empty()) {
+        config = platform::fileResolveCase("node1.cfg");
+        if (!platform::fileExists(config)) config = platform::fileResolveCase("KESTRON.CFG");
+    }
     std::string why;
     const bool configured = (!o.config.empty() || platform::fileExists(config)) && loadConfiguration(config, why);
     if (!configured && !o.config.empty()) {
@@ -227,7 +232,7 @@ int runAdmin(AdminOptions& o) {
         rewriteBulletins();
         say("bulletins rewritten");
     } else {
-        std::cerr << "kestron players: no node1.cfg here (--config names one): the standings and the "
+        std::cerr << "kestron players: no node1.cfg or KESTRON.CFG here (--config names one): the standings and the "
                      "bulletins are left as they are\n";
     }
     return 0;

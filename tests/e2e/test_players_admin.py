@@ -58,6 +58,22 @@ class PlayersAdminTest(DoorCase, unittest.TestCase):
         self.assert_bulletins([("Ann Alpha", 900), ("Bob Beta", 300)])
         self.assertTrue(os.path.exists(self.path("JANE@001.SAV")))
 
+    def test_the_configuration_found_or_none(self):
+        # The example's name serves as well as init's; with neither, the player file
+        # alone changes and the tool says so.
+        os.rename(self.path("node1.cfg"), self.path("KESTRON.CFG"))
+        done = run_players(self.dir, "--reset", "Bob Beta")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_bulletins([("Ann Alpha", 900), ("Jane Doe", 500)])
+        os.remove(self.path("KESTRON.CFG"))
+        isc = self.read("KESTRON.ISC")
+        done = run_players(self.dir, "--rename", "Jane Doe", "Jane Smith")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("the standings and the bulletins are left as they are", done.stderr)
+        self.assertEqual(self.read("KESTRON.ISC"), isc)
+        self.assert_bulletins([("Ann Alpha", 900), ("Jane Doe", 500)])
+        self.assertEqual(read_records(self.path("KESTRON.USR"))[1][1], b"JANE SMITH".ljust(30))
+
     def test_rename_carries_the_saved_game_and_this_boards_entry(self):
         done = run_players(self.dir, "--rename", "Jane Doe", "Jane Smith")
         self.assertEqual(done.returncode, 0, done.stderr)
