@@ -23,6 +23,7 @@ import struct
 import subprocess
 import tempfile
 import termios
+import threading
 import time
 
 import pyte
@@ -649,6 +650,85 @@ class SocketDoor(Door):
         if self.telnet:
             data = data.replace(b"\xff", b"\xff\xff")
         self.send_raw(data)
+
+
+class DelayLink:
+    """A link with a round trip of `delay` seconds between the door (which connects
+    to `port`) and the caller's listener: every chunk is handed on half the round
+    trip after it came, in order. `chunks` records (direction, time handed on,
+    bytes), direction "down" for the door's output and "up" for the caller's."""
+
+    def __init__(self, caller_listener, delay):
+        self.delay = delay
+        self.chunks = []
+        self._lock = threading.Lock()
+        self._server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen(1)
+        self.port = self._server.getsockname()[1]
+        self._caller_port = caller_listener.getsockname()[1]
+        self._threads = [threading.Thread(target=self._run, daemon=True)]
+        self._threads[0].start()
+
+    def _run(self):
+        self._server.settimeout(15)
+        door, _ = self._server.accept()
+        caller = socket.create_connection(("127.0.0.1", self._caller_port))
+        for sock in (door, caller):
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for source, target, direction in ((door, caller, "down"), (caller, door, "up")):
+            queue, ready = [], threading.Condition()
+            threading.Thread(target=self._read, args=(source, queue, ready), daemon=True).start()
+            threading.Thread(target=self._hand_on, args=(target, queue, ready, direction),
+                             daemon=True).start()
+
+    def _read(self, source, queue, ready):
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                data = b""
+            with ready:
+                queue.append((time.monotonic() + self.delay / 2, data))
+                ready.notify()
+            if not data:
+                return
+
+    def _hand_on(self, target, queue, ready, direction):
+        while True:
+            with ready:
+                while not queue:
+                    ready.wait()
+                due, data = queue.pop(0)
+            time.sleep(max(0.0, due - time.monotonic()))
+            if not data:
+                try:
+                    target.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                return
+            with self._lock:
+                self.chunks.append((direction, time.monotonic(), data))
+            try:
+                target.sendall(data)
+            except OSError:
+                return
+
+    def round_trips_before(self, marker):
+        """How many times the caller's answers went up before the door's output
+        holding marker came down: answers within a tenth of the round trip (at least
+        5 ms) of each other are one round trip."""
+        trips, last_up = 0, None
+        with self._lock:
+            chunks = list(self.chunks)
+        for direction, when, data in chunks:
+            if direction == "down" and marker in data:
+                return trips
+            if direction == "up":
+                if last_up is None or when - last_up > max(self.delay / 10, 0.005):
+                    trips += 1
+                last_up = when
+        return None
 
 
 def socket_pair():
