@@ -3,6 +3,7 @@
 port the BBS listens on, and callers whose terminals speak UTF-8."""
 
 import os
+import socket
 import time
 import unittest
 
@@ -161,6 +162,31 @@ class SocketLineTest(DoorCase, unittest.TestCase):
         self.assertIn(b"Caf\x82\xff\xffBBS", door.raw)
         self.assertIn((DONT, 0x1F), door.telnet.commands)  # window size refused
         self.assertEqual(read_records(self.path("KESTRON.USR"))[0][3], 1)
+
+    def test_an_inherited_tcp_socket_sends_at_once_and_gets_its_own_setting_back(self):
+        self.configure("DOOR32.SYS")
+        listener = loopback_listener()
+        caller = socket.create_connection(listener.getsockname())
+        door_end, _ = listener.accept()
+        listener.close()
+        door_end.set_inheritable(True)
+        bbs_copy = door_end.dup()  # the BBS's own descriptor of the socket it hands over
+        self.addCleanup(bbs_copy.close)
+        no_delay = lambda: bbs_copy.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY)
+        self.assertEqual(no_delay(), 0)
+        write_lines(self.path("DOOR32.SYS"),
+                    door32_sys_lines(2, door_end.fileno(), bbs="Synchronet 3.22"))
+        door = self.start_socket([self.path("KESTRON.CFG")], pair=(door_end, caller))
+        door.wait_for(" Want Instructions? ", row=22, timeout=15)
+        self.assertNotEqual(no_delay(), 0)
+        door.answer("n")
+        door.wait_for(board.at_prompt, timeout=15)
+        door.answer("q")
+        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
+        door.answer("\r")
+        door.wait_for("Thank you for using KESTRON")
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(no_delay(), 0)
 
     def wwiv_time_left(self, door):
         door.wait_for(board.at_prompt, timeout=15)
