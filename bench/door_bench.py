@@ -6,7 +6,9 @@
 - the caller's bytes, writes and polls for the first board, a redraw (R) and one
   turn, from strace of the door on a pty with the test harness as the caller:
   for a 38,400 bps caller (against the baseline binary when one is given) and
-  for a 2,400 bps caller (against the 38,400 bps stream of the same binary);
+  for a 2,400 bps caller (against the 38,400 bps stream of the same binary); and
+  a 2,400 bps caller's first board and a redraw after the turn against the least
+  bytes that paint the same screen, worked out from the rendered screen;
 - idle at a prompt: CPU (scheduler run time) and wake-ups over SECONDS, against
   a process blocked in poll() with a 60-second time-out, measured alike;
 - start to the first screen for a caller who answers the cursor request at once
@@ -74,6 +76,7 @@ def screen_figures(binary, rate, local=False):
         # stands for the harness's look at its input wait.
         door.settle = lambda *args, **kwargs: (time.sleep(0.5), door.drain(0.05))
         marks = []
+        screens = []
 
         def mark():
             door.settle()
@@ -81,6 +84,9 @@ def screen_figures(binary, rate, local=False):
             door.drain(0.05)
             with open(trace) as f:
                 marks.append(len(f.read().splitlines()))
+            screens.append(([[door.cell(r, c) for c in range(1, harness.COLUMNS + 1)]
+                             for r in range(1, harness.ROWS)],
+                            (door.screen.cursor.y + 1, door.screen.cursor.x + 1)))
         try:
             door.wait_for(" Want Instructions? ", row=22, timeout=30)
             mark()
@@ -92,16 +98,70 @@ def screen_figures(binary, rate, local=False):
             mark()
             board.play_move(door, board.Game())
             mark()
+            door.type("r")
+            door.wait_for(board.at_prompt, timeout=30)
+            mark()
         finally:
             door.close()
         with open(trace) as f:
             lines = f.read().splitlines()
         parts = {}
-        for name, (a, b) in zip(("board", "redraw", "turn"), zip(marks, marks[1:])):
+        names = ("board", "redraw", "turn", "mid-game redraw")
+        for name, (a, b), (screen, cursor) in zip(names, zip(marks, marks[1:]), screens[1:]):
             parts[name] = strace_counts(lines[a:b])
+            parts[name]["least"] = least_bytes(screen, cursor)
         return parts
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def colour_code(pen, cell):
+    """The shortest colour code from pen (fg, bg, blink; None: not known) to the cell's
+    colours, as a CP437 caller's terminal takes them (bold for the bright half)."""
+    want = (cell.fg, cell.bg, cell.blink)
+    if pen == want:
+        return 0
+    params = []
+    bold, blink = want[0] >= 8, want[2]
+    reset = pen is None or (pen[0] >= 8 and not bold) or (pen[2] and not blink)
+    start = (7, 0, False) if reset else pen
+    if reset:
+        params.append("0")
+    if bold and start[0] < 8:
+        params.append("1")
+    if blink and not start[2]:
+        params.append("5")
+    if want[0] % 8 != start[0] % 8:
+        params.append(str(30 + [0, 4, 2, 6, 1, 5, 3, 7][want[0] % 8]))
+    if want[1] != start[1]:
+        params.append(str(40 + [0, 4, 2, 6, 1, 5, 3, 7][want[1]]))
+    return len("\x1b[%sm" % ";".join(params))
+
+
+def placement_bytes(row, column):
+    return len("\x1b[%dH" % row if column == 1 else "\x1b[%d;%dH" % (row, column))
+
+
+def least_bytes(screen, cursor):
+    """The least bytes that paint screen (rows of harness cells) on a cleared CP437
+    terminal: the clear, then per row one cursor placement to its first cell that
+    is not blank and every cell from there to its last one, with a colour code at
+    each change of colour (a blank needs only its background), and the cursor's
+    placement at the end."""
+    total = len("\x1b[2J")
+    pen = None
+    for r, cells in enumerate(screen, 1):
+        shown = [c for c, cell in enumerate(cells) if cell.char != " " or cell.bg != 0]
+        if not shown:
+            continue
+        total += placement_bytes(r, shown[0] + 1)
+        for cell in cells[shown[0]:shown[-1] + 1]:
+            if cell.char == " " and pen is not None and pen[1] == cell.bg:
+                total += 1
+                continue
+            total += colour_code(pen, cell) + 1
+            pen = (cell.fg, cell.bg, cell.blink)
+    return total + placement_bytes(*cursor)
 
 
 def sample(pid):
@@ -198,6 +258,8 @@ def main():
             row("%s %s, 38400 bps (vs baseline binary)" % (part, what), fast[part][what],
                 old[part][what] if old else None)
         row("%s bytes, 2400 bps (vs 38400 bps)" % part, slow[part]["bytes"], fast[part]["bytes"])
+    for part in ("board", "mid-game redraw"):
+        row("%s bytes, 2400 bps (vs least that paint it)" % part, slow[part]["bytes"], slow[part]["least"])
     local = screen_figures(binary, None, local=True)
     old_local = screen_figures(baseline, None, local=True) if baseline else None
     for part in ("board", "redraw", "turn"):
