@@ -145,8 +145,9 @@ def placement_bytes(row, column):
 def least_bytes(screen, cursor):
     """The least bytes that paint screen (rows of harness cells) on a cleared CP437
     terminal: the clear, then per row one cursor placement to its first cell that
-    is not blank and every cell from there to its last one, with a colour code at
-    each change of colour (a blank needs only its background), and the cursor's
+    is not blank and every cell from there to its last one (a run of blanks passed
+    over by a move forward where that is shorter), with a colour code at each
+    change of colour (a blank needs only its background), and the cursor's
     placement at the end."""
     total = len("\x1b[2J")
     pen = None
@@ -155,7 +156,13 @@ def least_bytes(screen, cursor):
         if not shown:
             continue
         total += placement_bytes(r, shown[0] + 1)
-        for cell in cells[shown[0]:shown[-1] + 1]:
+        for at, c in enumerate(shown):
+            if at > 0 and c - shown[at - 1] > 1:
+                # The blanks between, printed or passed over by a move forward.
+                gap = c - shown[at - 1] - 1
+                printed = gap if pen is not None and pen[1] == 0 else gap + colour_code(pen, cells[c - 1])
+                total += min(printed, len("\x1b[%dC" % gap))
+            cell = cells[c]
             if cell.char == " " and pen is not None and pen[1] == cell.bg:
                 total += 1
                 continue
