@@ -13,7 +13,7 @@ build=(
   build-essential cmake pkg-config
   libvterm-dev          # the local console's terminal emulator
   libncurses-dev        # terminfo, to decode the sysop's function keys
-  zlib1g-dev            # reads the gzip'd system console font
+  zlib1g-dev            # reads the gzip'd system console font; league packet checksums
   console-setup-linux   # the 8 x 8 console font for the block-letter banner
 )
 package=(
