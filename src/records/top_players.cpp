@@ -49,39 +49,52 @@ void showHallOfFame() {
 
 }  // namespace
 
-void sortScoreTable(ScoreTable& table) {
-    // In place (a table may hold a million entries). Record numbers are unique and
-    // ascending as read, so ranking by score and then record keeps ties in record
-    // order. Usable scores are finite and never negative, so their bit patterns
-    // order as unsigned numbers: the entries are first moved into buckets by the
-    // top 16 bits of the inverted pattern (highest score first), then each bucket
-    // is sorted on its own.
-    std::vector<ScoreTable::Entry>& entries = table.ranked;
-    const auto bucketOf = [](const ScoreTable::Entry& entry) {
-        return static_cast<size_t>(~std::bit_cast<uint64_t>(entry.score) >> 48);
-    };
-    std::vector<size_t> start(65537, 0);
-    for (const auto& entry : entries) ++start[bucketOf(entry) + 1];
-    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    std::vector<size_t> next(start.begin(), start.end() - 1);
-    for (size_t b = 0; b + 1 < start.size(); ++b) {
+namespace {
+
+bool rankedBefore(const ScoreTable::Entry& a, const ScoreTable::Entry& b) {
+    return a.score > b.score || (a.score == b.score && a.record < b.record);
+}
+
+// Usable scores are finite and never negative, so their bit patterns order as
+// unsigned numbers: inverted, the highest score comes first.
+uint64_t rankKey(const ScoreTable::Entry& entry) { return ~std::bit_cast<uint64_t>(entry.score); }
+
+// An in-place radix sort from the key's top byte down: each byte's buckets are made
+// by swapping entries into place, and a bucket is sorted on by its next byte, or by
+// comparison once it is small or its keys are all equal.
+void sortByKeyFrom(ScoreTable::Entry* first, ScoreTable::Entry* last, int shift) {
+    constexpr ptrdiff_t kSmall = 64;
+    if (last - first <= kSmall || shift < 0) {
+        std::sort(first, last, rankedBefore);
+        return;
+    }
+    size_t count[256] = {};
+    for (const ScoreTable::Entry* e = first; e != last; ++e) ++count[(rankKey(*e) >> shift) & 0xFF];
+    if (std::find(std::begin(count), std::end(count), static_cast<size_t>(last - first)) != std::end(count)) {
+        sortByKeyFrom(first, last, shift - 8);
+        return;
+    }
+    ScoreTable::Entry* start[257];
+    ScoreTable::Entry* next[256];
+    start[0] = first;
+    for (int b = 0; b < 256; ++b) start[b + 1] = start[b] + count[b];
+    std::copy(start, start + 256, next);
+    for (int b = 0; b < 256; ++b) {
         while (next[b] < start[b + 1]) {
-            ScoreTable::Entry& slot = entries[next[b]];
-            const size_t home = bucketOf(slot);
-            if (home == b) {
-                ++next[b];
-            } else {
-                std::swap(slot, entries[next[home]++]);
-            }
+            const auto home = static_cast<int>((rankKey(*next[b]) >> shift) & 0xFF);
+            if (home == b) ++next[b];
+            else std::swap(*next[b], *next[home]++);
         }
     }
-    const auto before = [](const ScoreTable::Entry& a, const ScoreTable::Entry& b) {
-        return a.score > b.score || (a.score == b.score && a.record < b.record);
-    };
-    for (size_t b = 0; b + 1 < start.size(); ++b)
-        if (start[b + 1] - start[b] > 1)
-            std::sort(entries.begin() + static_cast<ptrdiff_t>(start[b]),
-                      entries.begin() + static_cast<ptrdiff_t>(start[b + 1]), before);
+    for (int b = 0; b < 256; ++b) sortByKeyFrom(start[b], start[b + 1], shift - 8);
+}
+
+}  // namespace
+
+void sortScoreTable(ScoreTable& table) {
+    // In place (a table may hold a million entries). Record numbers are unique and
+    // ascending as read, so ranking by score and then record keeps ties in record order.
+    sortByKeyFrom(table.ranked.data(), table.ranked.data() + table.ranked.size(), 56);
 }
 
 void sortHighestFirst(std::vector<ScoreOrder>& entries) {

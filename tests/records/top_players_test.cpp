@@ -80,6 +80,24 @@ TEST(SortScoreTable, MatchesAStableSortByScore) {
     }
 }
 
+// Many entries to a score: the in-place sort goes down to every byte of the key and
+// ranks the ties by record.
+TEST(SortScoreTable, ManyTiesInRecordOrder) {
+    std::mt19937 random(11);
+    const double pool[] = {0, 0.25, 10, 20, 5000, 5010, 49990, 1e300};
+    ScoreTable table;
+    for (uint32_t r = 1; r <= 20000; ++r)
+        table.ranked.push_back({pool[random() % std::size(pool)], r, ScoreTable::kNoText});
+    std::vector<ScoreTable::Entry> expected = table.ranked;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.score > b.score; });
+    sortScoreTable(table);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(table.ranked[i].score, expected[i].score) << i;
+        ASSERT_EQ(table.ranked[i].record, expected[i].record) << i;
+    }
+}
+
 TEST_F(ScoreTableTest, BulletinBytes) {
     writeBytes("KESTRON.USR", encodeAll({makeRecord("JOHN DOE", 1234), makeRecord("BIG", 1e6),
                                          makeRecord("..SYSOP", 700), makeRecord("SMALL", 5),
