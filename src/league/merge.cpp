@@ -120,6 +120,11 @@ void BoardMerges::index() {
     nextPastEnd_ = 0;
     boardOf_.reserve(standings_.entries.size());
     for (size_t k = 0; k < standings_.entries.size(); ++k) {
+        // A board's entries mostly stand together: the one before names the same board.
+        if (k > 0 && standings_.entries[k].entryBbs == standings_.entries[k - 1].entryBbs) {
+            boardOf_.push_back(boardOf_.back());
+            continue;
+        }
         const auto [found, added] = boardIndex_.try_emplace(boardKey(standings_.entries[k].entryBbs),
                                                             static_cast<uint32_t>(boards_.size()));
         if (added) {

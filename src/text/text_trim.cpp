@@ -12,7 +12,10 @@ std::string trimLeft(std::string_view text) {
 std::string trimRight(std::string_view text) { return std::string(trimRightView(text)); }
 
 std::string_view trimRightView(std::string_view text) {
+    // Record fields end in long runs of blanks: eight at a time first.
+    constexpr std::string_view kEight = "        ";
     std::size_t end = text.size();
+    while (end >= kEight.size() && text.substr(end - kEight.size(), kEight.size()) == kEight) end -= kEight.size();
     while (end > 0 && text[end - 1] == ' ') --end;
     return text.substr(0, end);
 }
