@@ -12,7 +12,9 @@ namespace kestron {
 namespace {
 
 constexpr std::string_view kMagic = "KESTRON LEAGUE PACKET 1";
-constexpr std::size_t kMaxRecords = 100000;
+// A bound against a header that would have the reader hold gigabytes; a hub's
+// table of a large league (a thousand boards of a thousand players, 251 MB) fits.
+constexpr std::size_t kMaxRecords = 1000000;
 
 bool validMonth(std::string_view month) {
     int year = 0, number = 0;

@@ -37,6 +37,15 @@ TEST(LeaguePacket, RoundTripsWhole) {
     EXPECT_EQ(back->entries[0].raw, table.entries[0].raw);
 }
 
+TEST(LeaguePacket, AHubTableOfAHundredBoardsOfAThousandPlayersIsTaken) {
+    LeaguePacket table = sampleTable();
+    table.entries.assign(100000, table.entries[0]);
+    std::string problem;
+    const auto back = decodeLeaguePacket(encodeLeaguePacket(table), problem);
+    ASSERT_TRUE(back) << problem;
+    EXPECT_EQ(back->entries.size(), 100000u);
+}
+
 TEST(LeaguePacket, DamagedPacketsAreRefused) {
     const std::string good = encodeLeaguePacket(sampleTable());
     const std::size_t body = good.find("\r\n\r\n") + 4;
@@ -62,6 +71,7 @@ TEST(LeaguePacket, DamagedPacketsAreRefused) {
         {replaced("location HUB", "location HUBS"), "lacks a line"},
         {replaced("\r\nboard Hub BBS", ""), "lacks a line"},
         {replaced("records 3", "records 99999999999"), "garbled header line"},
+        {replaced("records 3", "records 1000001"), "garbled header line"},
         {replaced("records 3", "records 0"), "cut short"},
     };
     for (const auto& c : cases) {
