@@ -12,6 +12,8 @@ namespace {
 bool open = false;
 std::vector<std::string> lines;
 std::size_t next = 0;
+std::string filePath;
+int fileLineOfFirst = 5;
 
 }  // namespace
 
@@ -29,10 +31,19 @@ void closeConfiguration() {
     next = 0;
 }
 
-void openConfigurationLines(std::vector<std::string> rest) {
+void openConfigurationLines(std::vector<std::string> rest, std::string path, int firstLine) {
     lines = std::move(rest);
     next = 0;
     open = true;
+    filePath = std::move(path);
+    fileLineOfFirst = firstLine;
+}
+
+const std::string& configurationFilePath() { return filePath; }
+
+std::string gameLinePlace(int gameLine) {
+    const std::string line = "line " + std::to_string(fileLineOfFirst + gameLine - 1);
+    return filePath.empty() ? "configuration " + line : filePath + " " + line;
 }
 
 }  // namespace kestron

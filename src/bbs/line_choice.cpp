@@ -44,7 +44,10 @@ void takeConnectTarget(const std::string& target) {
     throw ExitRequest{"N"};
 }
 
-const char* kindName(LineKind kind) {
+
+}  // namespace
+
+const char* lineKindName(LineKind kind) {
     switch (kind) {
     case LineKind::Console: return "none (local)";
     case LineKind::Stdio: return "standard input/output";
@@ -54,8 +57,6 @@ const char* kindName(LineKind kind) {
     }
     return "";
 }
-
-}  // namespace
 
 std::vector<std::string> takeLineSwitches(const std::vector<std::string>& arguments) {
     lineSwitches = LineSwitches{};
@@ -175,7 +176,7 @@ void openCallerLine() {
         break;
     }
     platform::logToSystem(platform::LogLevel::Info,
-                          std::string("caller's line: ") + kindName(lineChoice.kind) +
+                          std::string("caller's line: ") + lineKindName(lineChoice.kind) +
                               (detail.empty() ? "" : " " + detail) + " (" + lineChoice.why + ")");
 }
 

@@ -19,6 +19,9 @@ enum class LineKind {
     Connect,  // --connect: a connection the door makes to a port the BBS listens on
 };
 
+// "standard input/output", "inherited socket", ...: for the logs.
+const char* lineKindName(LineKind kind);
+
 struct LineChoice {
     LineKind kind = LineKind::Device;
     // The sysop's keyboard and screen exist only on a terminal of the sysop's. Never

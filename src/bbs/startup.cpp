@@ -7,6 +7,7 @@
 #include "bbs/line_choice.h"
 #include "bbs/local_text.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/console_share.h"
 #include "platform/files.h"
 #include "platform/line.h"
@@ -126,7 +127,8 @@ void openLocalConfiguration(const std::string& path) {
     std::size_t skip = format ? static_cast<std::size_t>(format->bbsLines) : 4;
     if (skip > lines.size()) skip = lines.size();
     openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(skip),
-                                                    lines.end()));
+                                                    lines.end()),
+                           path, static_cast<int>(skip) + 1);
 }
 
 // A first word that could be a switch of the door's own ("/FD", "/5", "*", "/%IRQ%").
@@ -208,7 +210,8 @@ void readConfigurationAndDropFile(const std::string& path) {
     std::size_t next = 4;
     runReader(lines, next, path);
     openConfigurationLines(std::vector<std::string>(lines.begin() + static_cast<long>(next),
-                                                    lines.end()));
+                                                    lines.end()),
+                           path, static_cast<int>(next) + 1);
 }
 
 void openLine() {
@@ -219,6 +222,30 @@ void openLine() {
     std::string problem;
     if (!platform::lineIsDevice() && platform::consoleShareOpen(callerInfo.nodeNumber, problem))
         drawStatusLine();  // which also tells the watchers' list who is on the node
+}
+
+// The caller's name for the door's log: drop files are CP437, the log is read
+// on a UTF-8 terminal.
+std::string utf8Text(const std::string& cp437) {
+    std::string out;
+    for (const char ch : cp437) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 128) out += ch;
+        else platform::appendUtf8(out, platform::cp437ToUnicode(byte));
+    }
+    return out;
+}
+
+void logVisitStart() {
+    const CallerInfo& c = callerInfo;
+    std::string drop = "no drop file (local)";
+    if (dropFileText.read) {
+        const std::string& path = dropFileText.path;
+        drop = "drop file " + path + " (" + upperCase(path.substr(path.rfind('/') + 1)) + ")";
+    }
+    platform::logToSystem(platform::LogLevel::Info,
+                          "visit starts: " + drop + ", line " + lineKindName(lineChoice.kind) +
+                              ", " + std::to_string(c.minutesLeftNow) + " minutes left");
 }
 
 bool localWordGiven() {
@@ -297,6 +324,7 @@ void startUp(const std::vector<std::string>& arguments) {
     // A drop file's "local" marker stays in the caller record for the write-back, but
     // on a connection the BBS handed over the caller is remote all the same.
     c.localMode = c.baudRate == "LOCAL" && !connectionGiven(lineChoice.kind);
+    platform::logSetContext(c.nodeNumber, utf8Text(c.userName));
 
     drawStatusLine();
     int row = 1, column = 1;
@@ -310,6 +338,7 @@ void startUp(const std::vector<std::string>& arguments) {
     } else {
         openLine();
     }
+    logVisitStart();
 }
 
 }  // namespace kestron

@@ -23,6 +23,13 @@ bool configurationOpen();
 std::string readConfigurationLine(int location);
 void closeConfiguration();
 // Test hook and local mode: serve these lines as the rest of the configuration.
-void openConfigurationLines(std::vector<std::string> lines);
+// path and firstLine: the file they come from and the file's line number of the
+// first of them, for messages that tell the sysop where to look.
+void openConfigurationLines(std::vector<std::string> lines, std::string path = {},
+                            int firstLine = 5);
+// The configuration file that was read ("" when none), and where a game line is
+// in it: "KESTRON.CFG line 6" for game line 2 after four BBS lines.
+const std::string& configurationFilePath();
+std::string gameLinePlace(int gameLine);
 
 }  // namespace kestron

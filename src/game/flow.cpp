@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "platform/system_log.h"
 #include "records/blackout.h"
 #include "records/player_file.h"
 #include "records/standings.h"
@@ -41,6 +42,7 @@ namespace {
 
 const char* const kBanner = " Kestron Software ";
 const char* const kInstructionsFile = "KESTRON.INS";
+const char* const kDoorLogFile = "KESTRON.LOG";
 
 void offerInstructions() {
     for (;;) {
@@ -63,7 +65,7 @@ void offerInstructions() {
     putAt(" Please  Come  Back  Soon ", 7, 1, 14, 28);
     getInput(1, 5, 7, 0, 1, "", 0, 0, 0, 0, 0);
     visitState.timedOut = false;
-    throw EndVisitRequest{};
+    throw EndVisitRequest{"game time expired"};
 }
 
 void runVisit(const std::vector<std::string>& arguments) {
@@ -96,7 +98,7 @@ void askAboutAnsi() {
     newLines(1);
     putLine("Want to (C)ontinue or (R)eturn to BBS?", 7, 0);
     std::string answer = upperCase(getInput(1, 30, 7, 0, 1, "", 0, 0, 0, 0, 1));
-    if (answer == "-1" || answer == "R") throw ExitRequest{"N"};
+    if (answer == "-1" || answer == "R") throw ExitRequest{"N", "no ANSI: the caller went back"};
     callerInfo.ansiActive = true;
 }
 
@@ -132,6 +134,9 @@ int runDoor(const std::vector<std::string>& arguments) {
     // From the first moment: a hang-up or SIGTERM during a start-up wait ends the
     // door in order too.
     platform::installSignalHandlers();
+    // The sysop's own log, beside KESTRON.USR, whatever the host logs elsewhere.
+    platform::logSetContext(0, {});
+    platform::logSetDoorFile(kDoorLogFile);
     // The local console may show on the terminal the door was started in; start-up
     // says whether that terminal is the sysop's.
     platform::consoleOpen(true);
@@ -153,7 +158,7 @@ int checkGameTime() {
 std::string readKey() {
     flushInput(0);
     std::string key = getInput(1, gameSettings.keyboardTimeout, 15, 0, 1, "", 0, 0, 0, 0, 1);
-    if (key == "-1") throw EndVisitRequest{};
+    if (key == "-1") throw EndVisitRequest{"no key in time"};
     return upperCase(key);
 }
 

@@ -215,7 +215,7 @@ void saveGame() {
     storeSavedGame(visitState.playerKey, todaySixDigits(), "");
     gameState.fromSave = false;
     pauseSeconds(1);
-    throw EndVisitRequest{};
+    throw EndVisitRequest{"the game was saved"};
 }
 
 void findSavedGame() {

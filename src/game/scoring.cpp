@@ -196,7 +196,7 @@ void askAnotherGame() {
         }
         putAt("Do You Want Another Game? <%}Y/n}>", 7, 0, 20, 10, 0, 1);
         std::string key = readKey();
-        if (key == "N") throw EndVisitRequest{};
+        if (key == "N") throw EndVisitRequest{"the caller wanted no other game"};
         if (key == "Y" || key.empty()) {
             clearPromptArea();
             visitState.followOnGame = true;

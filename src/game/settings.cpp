@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
+#include "platform/system_log.h"
+#include "records/blackout.h"
 #include "terminal/display.h"
 #include "terminal/timekeeping.h"
 #include "text/text_trim.h"
@@ -28,8 +30,8 @@ int64_t wholeNumber(const GameLines& lines, int g) {
     const int64_t value = numberValue(lines[g]);
     if (value < -32768 || value > 32767)
         throw RunTimeError(kOverflow, kLineLocation + g,
-                           "configuration game line " + std::to_string(g) +
-                               ": number does not fit 16 bits");
+                           gameLinePlace(g) + " (game line " + std::to_string(g) + "): \"" +
+                               lines[g] + "\" does not fit 16 bits (-32768..32767)");
     return value;
 }
 
@@ -82,12 +84,63 @@ void readGameConfiguration() {
             closeConfiguration();
             if (failure.errorNumber != kInputPastEnd) throw;
             throw RunTimeError(kInputPastEnd, kLineLocation + g,
-                               "configuration file ends before game line " + std::to_string(g) +
-                                   " of " + std::to_string(kGameLineCount));
+                               (configurationFilePath().empty() ? std::string("configuration file")
+                                                                : configurationFilePath()) +
+                                   " ends before " + gameLinePlace(g) + " (game line " +
+                                   std::to_string(g) + " of " + std::to_string(kGameLineCount) + ")");
         }
     }
     closeConfiguration();
     setGameConfigurationLines(lines);
+    logReplacedSettings(lines);
+}
+
+std::vector<std::string> replacedSettings(const GameLines& lines) {
+    GameSettings s;
+    bool deductionsValid = true;
+    try {
+        deductionsValid = validateGameSettings(lines, s);
+    } catch (const RunTimeError&) {
+        return {};  // the number that does not fit ends the door with its own message
+    }
+    std::vector<std::string> notes;
+    auto note = [&](int g, const std::string& what, const std::string& used) {
+        notes.push_back(gameLinePlace(g) + " (" + what + ") \"" + lines[g] + "\": " + used);
+    };
+    auto outside = [&](int g, int64_t low, int64_t high) {
+        const int64_t value = numberValue(lines[g]);
+        return value < low || value > high;
+    };
+    if (outside(2, 1, 99)) note(2, "games per day", "not 1..99, 2 used");
+    if (numberValue(lines[3]) != 0 && outside(3, 1, 27)) note(3, "carry-over days", "not 1..27, off");
+    const double seconds = std::round(leadingNumber(lines[9]) * 60);
+    if (seconds < 120 || seconds > 299) note(9, "keyboard time-out", "not 2..4.98 minutes, 299 seconds used");
+    if (outside(10, 1, 12)) note(10, "columns to win", "not 1..12, 3 used");
+    if (!deductionsValid) {
+        int g = 12;
+        while (g < 21 && numberValue(lines[g]) >= numberValue(lines[g - 1])) ++g;
+        note(g, "deduction table", "below the line before it, the default table used");
+    }
+    if (lines[23] != "Y" && lines[23] != "N") note(23, "monthly maintenance", "not Y or N, Y used");
+    for (int i = 1; i <= 10; ++i)
+        if (lines[24 + i] != kNoLimit && checkedLimitLine(lines[24 + i]) == kNoLimit)
+            note(24 + i, "limits by security level", "not LLL=GG/MM, never applies");
+    for (int i = 1; i <= 5; ++i) {
+        std::array<std::string, 6> alone;
+        alone.fill(kNoBlackout);
+        alone[i] = lines[34 + i];
+        if (judgeBlackout(alone, 0) == BlackoutVerdict::SettingError)
+            note(34 + i, "blackout period", "not hhmm/hhmm with the end after the start, every caller is sent back");
+    }
+    return notes;
+}
+
+void logReplacedSettings(const GameLines& lines) {
+    const std::vector<std::string> notes = replacedSettings(lines);
+    if (notes.empty()) return;
+    std::string line = "configuration values replaced or refused: ";
+    for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "") + notes[i];
+    platform::logEvent(platform::LogLevel::Warning, line);
 }
 
 std::string checkedLimitLine(const std::string& line) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "state/game_state.h"
 #include "text/text_number.h"
 
@@ -35,5 +36,10 @@ void applyGameConfiguration();
 
 // A limit line that is not LLL=GG/MM becomes "000=00/00".
 std::string checkedLimitLine(const std::string& line);
+// What the door does not take as written, one text a setting naming the file's
+// line ("KESTRON.CFG line 6 (games per day) \"150\": not 1..99, 2 used"); logged in
+// one line by readGameConfiguration.
+std::vector<std::string> replacedSettings(const GameLines& lines);
+void logReplacedSettings(const GameLines& lines);
 
 }  // namespace kestron

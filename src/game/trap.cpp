@@ -11,7 +11,11 @@
 #include "game/flow.h"
 #include "game/scoring.h"
 #include "platform/run_time_error.h"
+#include "platform/system_log.h"
 #include "records/player_file.h"
+#include "state/caller_info.h"
+#include "state/game_state.h"
+#include "text/number_text.h"
 #include "state/ending.h"
 
 namespace kestron {
@@ -25,15 +29,17 @@ constexpr int kTrapLocation = 900;
 struct Ending {
     enum Kind { Finished, EndVisit, Exit, Failure, End } kind = Finished;
     std::string mode;
+    std::string why;
     int errorNumber = 0;
     int location = 0;
     std::string detail;
 };
 
-Ending endingOf(Ending::Kind kind, std::string mode = {}) {
+Ending endingOf(Ending::Kind kind, std::string mode = {}, std::string why = {}) {
     Ending ending;
     ending.kind = kind;
     ending.mode = std::move(mode);
+    ending.why = std::move(why);
     return ending;
 }
 
@@ -50,10 +56,10 @@ Ending guarded(const std::function<void()>& stretch) {
     try {
         stretch();
         return {};
-    } catch (const EndVisitRequest&) {
-        return endingOf(Ending::EndVisit);
+    } catch (const EndVisitRequest& request) {
+        return endingOf(Ending::EndVisit, {}, request.why);
     } catch (const ExitRequest& request) {
-        return endingOf(Ending::Exit, request.mode);
+        return endingOf(Ending::Exit, request.mode, request.why);
     } catch (const ProgramEnd&) {
         return endingOf(Ending::End);
     } catch (const RunTimeError& failure) {
@@ -65,6 +71,26 @@ Ending guarded(const std::function<void()>& stretch) {
     } catch (...) {
         return failureOf(kIllegalFunctionCall, kTrapLocation, "unknown failure");
     }
+}
+
+// The door's log gets one line for the visit's end: how, the games, the points
+// and the minutes the caller takes back to the BBS.
+void logVisitEnd(const Ending& ending, const std::string& firstWhy) {
+    if (ending.kind == Ending::End) return;  // a start-up refusal, logged where it arose
+    std::string how;
+    if (ending.kind == Ending::Failure)
+        how = "run-time failure, error " + std::to_string(ending.errorNumber) + " in line " +
+              std::to_string(ending.location);
+    else
+        how = (firstWhy.empty() ? std::string("the visit ended") : firstWhy) + ", exit " +
+              (ending.mode.empty() ? std::string("Y") : ending.mode);
+    const double points = visitState.playerScore - visitState.scoreAtStart;
+    platform::logToSystem(
+        platform::LogLevel::Info,
+        "visit ends: " + how + "; " + std::to_string(visitState.gamesStarted) + " game" +
+            (visitState.gamesStarted == 1 ? "" : "s") + ", " +
+            shortestDecimalText(visitState.gamesStarted > 0 ? points : 0) + " points, " +
+            std::to_string(callerInfo.minutesLeftNow) + " minutes left for the BBS");
 }
 
 int leave(const Ending& ending) {
@@ -92,12 +118,15 @@ void closeOpenFiles() {
 
 int runTrapped(const std::function<void()>& visit) {
     Ending ending = guarded(visit);
+    const std::string why = ending.why;
     if (ending.kind == Ending::Finished || ending.kind == Ending::EndVisit)
         ending = guarded([] { endVisit(); });
     // An end requested while the visit was already ending leaves at once.
     if (ending.kind == Ending::EndVisit || ending.kind == Ending::Finished)
         ending = endingOf(Ending::Exit, "Y");
-    return leave(ending);
+    const int code = leave(ending);
+    logVisitEnd(ending, why.empty() ? ending.why : why);
+    return code;
 }
 
 }  // namespace kestron

@@ -31,7 +31,7 @@ std::string promptKey() {
 [[noreturn]] void saveAndQuit() {
     // A loaded game is saved again even before a move: its file went when it was loaded.
     if (gameState.moveMade || gameState.fromSave) saveGame();
-    throw EndVisitRequest{};
+    throw EndVisitRequest{"the caller quit"};
 }
 
 void showScores() {

@@ -12,6 +12,7 @@
 
 #include "platform/platform_internal.h"
 #include "platform/run_time_error.h"
+#include "platform/system_log.h"
 
 namespace kestron::platform {
 
@@ -93,6 +94,12 @@ int lockRange(int handle, off_t start, off_t length, bool exclusive, double wait
         nanosleep(&pause, nullptr);
         pauseNanoseconds = std::min(pauseNanoseconds * 2, kLockRetryNanoseconds);
     }
+}
+
+void lockWaitGaveUp(const std::string& path, int location) {
+    logEvent(LogLevel::Warning, "gave up waiting " + std::to_string(static_cast<int>(kLockWaitSeconds)) +
+                                    " seconds for the lock on " + path + ": another process holds it");
+    throw RunTimeError(kPermissionDenied, location, path + ": locked by another node");
 }
 
 void unlockRange(int handle, off_t start, off_t length) {
@@ -331,7 +338,7 @@ void fileLock(const SharedFile& file, int64_t offset, int64_t length, int locati
     const int error = lockRange(file.handle, static_cast<off_t>(offset), static_cast<off_t>(length),
                                 writable(file.handle));
     if (error == EAGAIN || error == EACCES || error == EINTR) {
-        throw RunTimeError(kPermissionDenied, location, file.path + ": locked by another node");
+        lockWaitGaveUp(file.path, location);
     }
     if (error) fail(error, file.path, location);
     if (coversMutex(static_cast<off_t>(offset), static_cast<off_t>(length)) && !holdsTail(file.handle)) {

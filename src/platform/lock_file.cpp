@@ -39,7 +39,7 @@ LockFileHold lockFileTake(const std::string& path, int location) {
     if (error) {
         close(handle);
         if (error == EAGAIN || error == EACCES || error == EINTR) {
-            throw RunTimeError(kPermissionDenied, location, path + ": locked by another node");
+            lockWaitGaveUp(path, location);
         }
         fail(error, path, location);
     }

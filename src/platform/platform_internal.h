@@ -27,6 +27,9 @@ constexpr double kLockWaitSeconds = 5.0;
 int lockRange(int handle, off_t start, off_t length, bool exclusive,
               double waitSeconds = kLockWaitSeconds);
 void unlockRange(int handle, off_t start, off_t length);
+// A lock another node held for the whole wait: logged (a wait that gave up is
+// what a sysop looks for when nodes hang), then thrown as permission denied.
+[[noreturn]] void lockWaitGaveUp(const std::string& path, int location);
 // Writes all bytes at offset (pwrite), or at the end for an append description;
 // returns 0 or the errno.
 int writeFully(int handle, std::string_view bytes, off_t offset, bool positioned);

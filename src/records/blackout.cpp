@@ -1,7 +1,9 @@
 // The blackout periods: the door closed at the times the sysop set.
 #include "records/blackout.h"
 
+#include "bbs/startup.h"
 #include "platform/clock.h"
+#include "platform/system_log.h"
 #include "state/ending.h"
 #include "state/game_state.h"
 #include "terminal/boxit.h"
@@ -54,6 +56,13 @@ void checkBlackout() {
 
     clearScreen();
     if (verdict == BlackoutVerdict::SettingError) {
+        std::string lines;
+        for (int i = 1; i <= 5; ++i)
+            if (malformed(settings[i]))
+                lines += (lines.empty() ? "" : ", ") + gameLinePlace(34 + i) + " \"" + settings[i] + "\"";
+        platform::logEvent(platform::LogLevel::Error,
+                           "caller sent back: malformed blackout period (hhmm/hhmm with the end after "
+                           "the start, or XXXX/YYYY) at " + lines);
         putCentred(" CONFIG FILE ERROR - BLACKOUT PERIOD Parameter ", 7, 4, 12, 1);
         pauseSeconds(5);
     } else {
@@ -71,7 +80,8 @@ void checkBlackout() {
         pressEnter();
     }
     clearScreen();
-    throw ExitRequest{"Y"};
+    throw ExitRequest{"Y", verdict == BlackoutVerdict::SettingError ? "blackout setting malformed"
+                                                                    : "blackout period"};
 }
 
 }  // namespace kestron

@@ -75,7 +75,7 @@ void showDailyLimit() {
     putAt("but in the interim,  please try the other Door", 15, 1, 11, 18);
     putAt("programs or participate  in the message bases.", 15, 1, 12, 18);
     pressEnter();
-    throw EndVisitRequest{};
+    throw EndVisitRequest{"daily limit reached"};
 }
 
 }  // namespace kestron

@@ -224,6 +224,7 @@ int dayOfMonthToday() { return platform::clockNow().day; }
 namespace {
 
 void gameBegins() {
+    if (visitState.gamesStarted++ == 0) visitState.scoreAtStart = usableScore(playerBuffer.score);
     visitState.playerScore = playerBuffer.score;
     visitState.gameNumber = playerBuffer.gamesToday;
 }

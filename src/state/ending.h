@@ -7,12 +7,16 @@
 namespace kestron {
 
 // Leave through the exit: "Y" with the farewell, "N" without.
+// why: how the visit ended, in a few words for the door's log.
 struct ExitRequest {
     std::string mode;
+    std::string why = {};
 };
 
 // End the visit in order (score table, top players, bulletins), then the exit "Y".
-struct EndVisitRequest {};
+struct EndVisitRequest {
+    std::string why = {};
+};
 
 // End the program at once with exit code 0 and no write-back (configuration errors).
 struct ProgramEnd {};

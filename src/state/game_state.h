@@ -37,6 +37,8 @@ struct VisitState {
     bool followOnGame = false;
     bool loadedGame = false;
     bool timedOut = false;
+    int gamesStarted = 0;      // games begun in this visit
+    double scoreAtStart = 0;   // the caller's score before the first of them
 };
 
 struct GameSettings {

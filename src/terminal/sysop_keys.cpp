@@ -94,7 +94,7 @@ void handleSysopKey(int code) {
         case kF4: flipSwitch(callerInfo.pageBell); break;
         case kF5: sysopShell(); break;
         case kF7: flipSwitch(callerInfo.callerAlarm); break;
-        case kF8: throw ExitRequest{"Y"};
+        case kF8: throw ExitRequest{"Y", "the sysop pressed F8"};
         case kF9: toggleLocalDisplay(); break;
         case kF10:
             if (!terminalState.chatActive) sysopChat();

@@ -4,6 +4,8 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/spool.h"
+#include "platform/system_log.h"
 #include "state/caller_info.h"
 #include "state/terminal_state.h"
 #include "terminal/display.h"
@@ -77,6 +79,11 @@ void showTextFile(const std::string& name, int pauseAtEnd, int clearFirst) {
     const std::vector<std::string> found =
         wanted.empty() ? std::vector<std::string>{} : platform::fileFind(wanted);
     if (found.empty()) {
+        // The caller sees only "File not found!": the sysop learns which file and where.
+        platform::logEvent(platform::LogLevel::Warning,
+                           "the caller asked for " + (wanted.empty() ? std::string("a text file") : wanted) +
+                               ", which is not in " + platform::absolutePath(".") +
+                               " (any case of the name): \"File not found!\" shown");
         newLines(1);
         displayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
         pauseSeconds(2);

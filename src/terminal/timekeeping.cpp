@@ -105,12 +105,12 @@ void checkTimeouts() {
         newLines(2);
         displayText(keyboardTimeoutText(), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
         pauseSeconds(3);
-        throw ExitRequest{"Y"};
+        throw ExitRequest{"Y", "keyboard time-out"};
     }
     if (callerInfo.minutesLeftNow < kOutOfTimeMinutes) {
         newLines(1);
         displayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-        throw ExitRequest{"Y"};
+        throw ExitRequest{"Y", "the caller's time ran out"};
     }
 
     if (callerInfo.screenDisplay)
@@ -157,7 +157,7 @@ void handleCarrierLoss() {
         platform::consoleWrite(" Loading " + callerInfo.bbsName);
         platform::consoleSetColors(15, 0);
     }
-    throw ExitRequest{"N"};
+    throw ExitRequest{"N", "carrier lost"};
 }
 
 void checkCarrierEvent() {
