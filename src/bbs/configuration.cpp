@@ -41,6 +41,8 @@ void openConfigurationLines(std::vector<std::string> rest, std::string path, int
 
 const std::string& configurationFilePath() { return filePath; }
 
+void setConfigurationFilePath(const std::string& path) { filePath = path; }
+
 std::string gameLinePlace(int gameLine) {
     const std::string line = "line " + std::to_string(fileLineOfFirst + gameLine - 1);
     return filePath.empty() ? "configuration " + line : filePath + " " + line;

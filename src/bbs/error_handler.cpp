@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbs/line_choice.h"
 #include "bbs/local_text.h"
 #include "bbs/startup.h"
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include "platform/line.h"
 #include "platform/run_time_error.h"
 #include "platform/system_log.h"
+#include "state/game_state.h"
 #include "text/number_text.h"
 
 namespace kestron {
@@ -21,13 +23,31 @@ const char* const kErrorLogPath = "QUORVN.ERR";
 // A number as the log writes it: its STR form and one trailing blank.
 std::string logNumber(int value) { return strText(value) + " "; }
 
-// A caller on the line whose door cannot write its own files would otherwise be
-// dropped without a word: they learn why, in a line, without the paths.
+// A start-up failure comes before the caller's line is open: on a connection the
+// BBS handed over, it is opened to say so. False when there is no line to tell.
+bool callerLineForMessage() {
+    if (platform::lineIsOpen()) return !platform::lineCarrierLost();
+    if (!connectionGiven(lineChoice.kind) || lineChoice.sysopTerminal) return false;
+    try {
+        openCallerLine();
+    } catch (...) {
+        return false;
+    }
+    return platform::lineIsOpen() && !platform::lineCarrierLost();
+}
+
+// A caller on the line whose door cannot write its own files, or cannot start at
+// all, would otherwise be dropped without a word: they learn it in a line,
+// without the paths, which are the sysop's.
 void tellCallerWhyTheDoorEnds(int errorNumber, const std::string& detail) {
     const bool cannotWrite = errorNumber == kPermissionDenied || errorNumber == kDiskFull ||
                              errorNumber == kPathFileAccessError || errorNumber == kPathNotFound;
-    if (!cannotWrite || !platform::lineIsOpen() || platform::lineCarrierLost()) return;
-    if (detail.find("locked by another node") != std::string::npos) return;
+    const bool locked = detail.find("locked by another node") != std::string::npos;
+    if (!cannotWrite || locked) {
+        if (!visitState.titleShown) tellCallerDoorCannotStart();
+        return;
+    }
+    if (!callerLineForMessage()) return;
     const std::size_t colon = detail.rfind(": ");
     const std::string reason = colon == std::string::npos ? errorText(errorNumber)
                                                           : detail.substr(colon + 2);
@@ -37,6 +57,12 @@ void tellCallerWhyTheDoorEnds(int errorNumber, const std::string& detail) {
 }
 
 }  // namespace
+
+void tellCallerDoorCannotStart() {
+    if (!connectionGiven(lineChoice.kind) || !callerLineForMessage()) return;
+    platform::lineSend("\r\nSorry, this door cannot start now. The sysop has been told.\r\n");
+    localWait(2, false);
+}
 
 std::string errorText(int errorNumber) {
     switch (errorNumber) {
@@ -99,7 +125,9 @@ int handleFailure(int location, int errorNumber, const std::string& detail) {
         platform::consoleWrite("\x1b[0;1;37;40m  Aborting.......\x1b[0m");
         // What failed where (a path, a system message), for the sysop only: the
         // log line keeps its fixed form.
-        if (!detail.empty()) localTextAt(22, 20, detail.substr(0, 60), 7, 0);
+        // Up to three rows of it: a path, an owner and a user take room.
+        for (std::size_t row = 0; row < 3 && row * 60 < detail.size(); ++row)
+            localTextAt(22 + static_cast<int>(row), 20, detail.substr(row * 60, 60), 7, 0);
         localWait(2, true);
     } catch (...) {
         // The log line and the release of the line matter more than the banner.

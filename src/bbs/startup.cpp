@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "bbs/drop_file_formats.h"
+#include "bbs/error_handler.h"
 #include "bbs/getsys/getsys.h"
 #include "bbs/line_choice.h"
 #include "bbs/local_text.h"
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/run_time_error.h"
+#include "platform/spool.h"
 #include "platform/system.h"
 #include "platform/system_log.h"
 #include "state/caller_info.h"
@@ -162,6 +164,7 @@ void logStartUpError(const std::string& message) {
     localText("\r\nConfiguration error!  You must specify the path to one of the following:\r\n" +
               configurationErrorList());
     localWait(3, false);
+    tellCallerDoorCannotStart();
     throw ProgramEnd{};
 }
 
@@ -189,8 +192,10 @@ void runReader(std::vector<std::string>& lines, std::size_t& next, const std::st
 }
 
 void readConfigurationAndDropFile(const std::string& path) {
+    setConfigurationFilePath(path);
     if (!platform::fileExists(path))
-        throw RunTimeError(kFileNotFound, kConfigurationLocation, "configuration file " + path);
+        throw RunTimeError(kFileNotFound, kConfigurationLocation,
+                           "configuration file " + platform::absolutePath(path) + " does not exist");
     std::vector<std::string> lines =
         splitLines(platform::fileReadAll(path, kConfigurationLocation));
     if (lines.size() < 4)

@@ -30,6 +30,7 @@ void openConfigurationLines(std::vector<std::string> lines, std::string path = {
 // The configuration file that was read ("" when none), and where a game line is
 // in it: "KESTRON.CFG line 6" for game line 2 after four BBS lines.
 const std::string& configurationFilePath();
+void setConfigurationFilePath(const std::string& path);
 std::string gameLinePlace(int gameLine);
 
 }  // namespace kestron

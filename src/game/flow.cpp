@@ -71,6 +71,7 @@ void offerInstructions() {
 void runVisit(const std::vector<std::string>& arguments) {
     startUp(arguments);
     readGameConfiguration();
+    requireWritableDoorDirectory();
     seedRandomForProcess();
     detectTerminal();
     if (!callerInfo.ansiActive) askAboutAnsi();
@@ -115,6 +116,7 @@ void setUpDailyLimits() {
 }
 
 void showTitleScreen() {
+    visitState.titleShown = true;
     clearScreen();
     putCentred(kBanner, 15, 4, 1);
     putCentred("Presents", 14, 0, 3);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <cstdio>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,57 @@ int lockRange(int handle, off_t start, off_t length, bool exclusive, double wait
         nanosleep(&pause, nullptr);
         pauseNanoseconds = std::min(pauseNanoseconds * 2, kLockRetryNanoseconds);
     }
+}
+
+namespace {
+
+std::string userName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// "/bbs/door (owner root, mode 0755) cannot be written by bbs (uid 1000): Permission denied"
+std::string writeProblemText(const std::string& path, int error) {
+    struct stat st {};
+    std::string owner;
+    if (stat(path.c_str(), &st) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        owner = " (owner " + userName(st.st_uid) + ", mode " + mode + ")";
+    }
+    return path + owner + " cannot be written by " + processUserText() + ": " +
+           std::strerror(error);
+}
+
+}  // namespace
+
+std::string processUserText() {
+    const uid_t uid = geteuid();
+    return userName(uid) + " (uid " + std::to_string(uid) + ")";
+}
+
+std::string directoryWriteProblem(const std::string& directory) {
+    const std::string path = directory.empty() ? std::string(".") : directory;
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+    const int error = errno;
+    return writeProblemText(path, error);
+}
+
+std::string fileWriteProblem(const std::string& path) {
+    int handle = -1;
+    do {
+        handle = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (handle < 0 && errno == EINTR);
+    if (handle >= 0) {
+        close(handle);
+        return {};
+    }
+    const int error = errno;
+    return writeProblemText(path, error);
 }
 
 void lockWaitGaveUp(const std::string& path, int location) {

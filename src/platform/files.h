@@ -127,6 +127,15 @@ struct LockFileHold {
 LockFileHold lockFileTake(const std::string& path, int location = 0);
 void lockFileRelease(LockFileHold& hold);
 
+// Why this process cannot create files in the directory ("" when it can), or
+// cannot write the existing file: "PATH (owner root, mode 0755) cannot be written
+// by bbs (uid 1000): Permission denied", the system's reason last.
+// Nothing is created.
+std::string directoryWriteProblem(const std::string& directory);
+std::string fileWriteProblem(const std::string& path);
+// The user this process runs as: "bbs (uid 1000)".
+std::string processUserText();
+
 // Maps an errno value to the door's error number.
 int errorNumberForSystemError(int systemError);
 

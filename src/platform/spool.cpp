@@ -46,7 +46,10 @@ void renameFile(const std::string& from, const std::string& to, int location) {
 }
 
 std::string absolutePath(const std::string& path) {
-    return std::filesystem::absolute(path).lexically_normal().string();
+    std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    // "." comes back as "/dir/": a directory is named without the slash.
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return absolute;
 }
 
 std::string pathFrom(const std::string& directory, const std::string& path) {

@@ -12,7 +12,8 @@ void makeDirectories(const std::string& path, int location = 0);
 bool createExclusively(const std::string& path, int location = 0);
 // Renames within one file system; failures throw RunTimeError.
 void renameFile(const std::string& from, const std::string& to, int location = 0);
-// The path from the working directory on, without "." and ".." steps.
+// The path from the working directory on, without "." and ".." steps or a
+// trailing slash.
 std::string absolutePath(const std::string& path);
 // A path relative to directory (an absolute one stays as it is), without "." and "..".
 std::string pathFrom(const std::string& directory, const std::string& path);

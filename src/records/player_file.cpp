@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "platform/spool.h"
 #include "records/daily_limit.h"
 #include "records/hall_of_fame.h"
 #include "records/player_file_io.h"
@@ -326,6 +327,16 @@ void findOrAddCaller() {
 }
 
 }  // namespace
+
+void requireWritableDoorDirectory() {
+    const std::string file = platform::fileResolveCase(kPlayerFileName);
+    const bool exists = platform::fileExists(file);
+    const std::string problem = exists ? platform::fileWriteProblem(platform::absolutePath(file))
+                                       : platform::directoryWriteProblem(platform::absolutePath("."));
+    if (problem.empty()) return;
+    throw RunTimeError(kPermissionDenied, kLocationOpen,
+                       (exists ? "the player file " : "the door's directory ") + problem);
+}
 
 void lookUpPlayer() {
     try {

@@ -8,6 +8,10 @@ namespace kestron {
 // Finds or creates the caller's record and counts the game; returns when the game
 // may begin, else shows the daily-limit screen and ends the visit (throws).
 void lookUpPlayer();
+// Before anything of the visit is shown: the door can write its files here (an
+// existing KESTRON.USR opened for update, else the directory writable); a
+// failure names the path, its owner and mode and the door's user. Creates nothing.
+void requireWritableDoorDirectory();
 void creditGamePoints(double points);
 [[noreturn]] void showDailyLimit();
 

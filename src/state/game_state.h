@@ -37,6 +37,7 @@ struct VisitState {
     bool followOnGame = false;
     bool loadedGame = false;
     bool timedOut = false;
+    bool titleShown = false;   // the visit is under way: start-up is over
     int gamesStarted = 0;      // games begun in this visit
     double scoreAtStart = 0;   // the caller's score before the first of them
 };

@@ -24,9 +24,10 @@ class BlackoutTest(DoorCase, unittest.TestCase):
         door.answer("\r")
         door.wait_for("Thank you for using KESTRON", timeout=15)
         self.assertEqual(door.wait_exit(15), 0)
-        self.assertFalse(any(name.startswith("KESTRON.") and name != "KESTRON.CFG"
+        self.assertFalse(any(name.startswith("KESTRON.") and name not in ("KESTRON.CFG", "KESTRON.LOG")
                              for name in os.listdir(self.dir)),
                          "no game file touched")
+        self.assertIn("visit ends: blackout period, exit Y", self.read("KESTRON.LOG").decode())
 
         door = self.start_bbs(faketime="@2026-12-21 04:31:00")
         door.wait_for(" Want Instructions? ", row=22, timeout=15)

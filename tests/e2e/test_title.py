@@ -71,7 +71,7 @@ class TitleTest(DoorCase, unittest.TestCase):
 
         # Local mode writes no drop file; the quit game left no save.
         files = sorted(f for f in os.listdir(self.dir) if not f.startswith("."))
-        self.assertEqual(files, ["Jackpot", "KESTRON.CFG", "KESTRON.USR"])
+        self.assertEqual(files, ["Jackpot", "KESTRON.CFG", "KESTRON.LOG", "KESTRON.USR"])
         self.assertEqual(read_records(self.path("KESTRON.USR")),
                          [(b"12", b"SYSOP".ljust(30), 0.0, 1, b"12-21-26", 1)])
         self.assertEqual(self.read("Jackpot"), struct.pack("<d", 100.0) + bytes(50))

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "bbs/local_text.h"
+#include "bbs/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -57,7 +58,11 @@ std::string requireDropFile(const std::string& written, int readerNumber) {
         platform::consoleBeep();
         localTextAt(19, 20, "Error reading System File!!", 12, 0);
         localWait(3, true);
-        throw RunTimeError(kFileNotFound, readerNumber, written);
+        const std::string& configuration = configurationFilePath();
+        throw RunTimeError(kFileNotFound, readerNumber,
+                           "drop file " + written + " does not exist" +
+                               (configuration.empty() ? std::string()
+                                                      : " (named by line 1 of " + configuration + ")"));
     }
     return path;
 }
