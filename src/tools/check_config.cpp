@@ -17,6 +17,7 @@
 #include "game/visit.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "platform/spool.h"
 #include "records/blackout.h"
 #include "state/game_state.h"
 #include "text/printable_name.h"
@@ -221,6 +222,67 @@ void listDeadSavedGames(std::ostream& out) {
         out << "  " << quoted(printableName(save.owner)) << " " << save.fileName << ": " << save.problem << "\n";
 }
 
+// "can be written", or why not.
+std::string writeVerdict(const std::string& problem) {
+    return problem.empty() ? std::string("can be written") : problem;
+}
+
+// What the door writes, checked for the user who runs the check: the door runs
+// as the BBS's door user, so that is the user to run it as.
+void checkFiles(Report& r, const std::string& doorDirectory, const std::string& dropPath,
+                const GameSettings& s) {
+    const std::string user = platform::processUserText();
+    r.out << "\nFiles, checked for the user " << user
+          << "; run this check as the user the BBS runs the door as, e.g.\n"
+             "  sudo -u bbs kestron --check-config FILE\n"
+             "  setpriv --reuid=bbs --regid=bbs --init-groups kestron --check-config FILE\n";
+    const std::string door = platform::absolutePath(doorDirectory);
+    const std::string players = platform::fileResolveCase(door + "/KESTRON.USR");
+    const std::string doorProblem = platform::fileExists(players) ? platform::fileWriteProblem(players)
+                                                                  : platform::directoryWriteProblem(door);
+    r.out << "  door directory " << door << " (where the door is started): " << writeVerdict(doorProblem)
+          << "\n";
+    if (!doorProblem.empty())
+        r.stops.push_back("the door cannot write its files: " + doorProblem);
+
+    if (dropFileTypeOf(dropPath) != 0) {
+        const std::string parent = platform::parentDirectory(platform::absolutePath(dropPath));
+        if (!platform::directoryExists(parent)) {
+            r.out << "  drop file's directory " << parent << ": does not exist\n";
+        } else {
+            const std::string problem = platform::directoryWriteProblem(parent);
+            r.out << "  drop file's directory " << parent << ": " << writeVerdict(problem) << "\n";
+            if (!problem.empty())
+                r.out << "           the door then writes the caller's time back into the drop file in "
+                         "place: the file itself must be writable by the door's user\n";
+        }
+    }
+
+    const std::vector<std::string> instructions = platform::fileFind(door + "/KESTRON.INS");
+    if (instructions.empty()) {
+        r.out << "  KESTRON.INS: not in " << door
+              << "; a caller who asks for the instructions sees \"File not found!\"\n";
+    } else {
+        const std::string name = instructions.front().substr(instructions.front().rfind('/') + 1);
+        r.out << "  KESTRON.INS: exists" << (name == "KESTRON.INS" ? "" : " as " + name + " (the door takes any case)")
+              << "\n";
+    }
+
+    const std::pair<int, const std::string*> bulletins[] = {
+        {4, &s.topPlayersBulletinPath},
+        {5, &s.ansiBulletinPath},
+        {6, &s.hallOfFameBulletinPath},
+        {7, &s.ansiHallOfFameBulletinPath}};
+    for (const auto& [g, path] : bulletins) {
+        const std::string written = trimRight(*path);
+        if (written.empty() || upperCase(written) == "NONE") continue;
+        const std::string parent = platform::parentDirectory(platform::pathFrom(door, written));
+        std::string verdict = !platform::directoryExists(parent) ? std::string("does not exist")
+                                                                 : writeVerdict(platform::directoryWriteProblem(parent));
+        r.out << "  bulletin G" << g << " " << written << ": directory " << parent << " " << verdict << "\n";
+    }
+}
+
 }  // namespace
 
 int runCheckConfigCommand(const std::vector<std::string>& arguments) {
@@ -231,7 +293,7 @@ int runCheckConfigCommand(const std::vector<std::string>& arguments) {
     return checkConfiguration(arguments[0], std::cout);
 }
 
-int checkConfiguration(const std::string& path, std::ostream& out) {
+int checkConfiguration(const std::string& path, std::ostream& out, const std::string& doorDirectory) {
     std::vector<std::string> lines;
     try {
         if (!platform::fileExists(path)) throw RunTimeError(kFileNotFound, 0, path);
@@ -273,6 +335,7 @@ int checkConfiguration(const std::string& path, std::ostream& out) {
     if (lines.size() > needed)
         out << "\nLines " << needed + 1 << " to " << lines.size() << " are not read by the door.\n";
     listDeadSavedGames(out);
+    checkFiles(r, doorDirectory, dropFilePathOf(lines[0]), settings);
 
     if (r.stops.empty()) {
         out << "\nThe door would start.\n";

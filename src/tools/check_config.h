@@ -11,8 +11,12 @@ namespace kestron {
 enum CheckVerdict : int { kWouldStart = 0, kWouldStop = 1, kUnreadable = 2 };
 
 // Prints every line with its meaning, the value the door uses and what was
-// replaced by a default and why; names the drop file and its format.
-int checkConfiguration(const std::string& path, std::ostream& out);
+// replaced by a default and why; names the drop file and its format; then whether
+// the user running the check can write what the door writes (its directory,
+// doorDirectory, where the door is started; the drop file's; the bulletins')
+// and whether KESTRON.INS is there.
+int checkConfiguration(const std::string& path, std::ostream& out,
+                       const std::string& doorDirectory = ".");
 // The sub-command: its one argument is the file.
 int runCheckConfigCommand(const std::vector<std::string>& arguments);
 

@@ -65,7 +65,8 @@ int listPlayers(const std::string& directory, bool csv, std::ostream& out, std::
     }
     try {
         bytes = readPlayerFileBytesIn(directory);
-        pool = readPoolIn(directory);
+        // The pool the next game would play for: the door raises it to its floor.
+        pool = std::max(readPoolIn(directory), kPoolFloor);
     } catch (const RunTimeError& failure) {
         errors << "kestron players: cannot read " << failure.detail << " (error "
                << failure.errorNumber << ")\n";

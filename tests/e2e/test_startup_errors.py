@@ -7,6 +7,7 @@ written never ends a visit."""
 
 import os
 import shutil
+import subprocess
 import unittest
 
 import board
@@ -160,6 +161,13 @@ class StartUpErrorsTest(DoorCase, unittest.TestCase):
                       "(uid 65534): Permission denied" % self.dir, door.stderr())
         self.assertEqual(sorted(n for n in os.listdir(self.dir) if not n.startswith(".")),
                          ["DOOR.SYS", "KESTRON.CFG"])
+
+        # The check, run as the door's user, says so and exits 1.
+        check = subprocess.run(as_nobody[:5] + [self.binary_for_another_user(), "--check-config", "KESTRON.CFG"],
+                               cwd=self.dir, capture_output=True, text=True, timeout=30)
+        self.assertEqual(check.returncode, 1, check.stdout)
+        self.assertIn("the door cannot write its files: %s (owner root, mode 0755) cannot be written by "
+                      "nobody (uid 65534): Permission denied" % self.dir, check.stdout)
 
     def test_a_read_only_door_directory_is_explained_to_caller_and_sysop(self):
         if not SystemLog.usable():

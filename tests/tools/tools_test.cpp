@@ -59,7 +59,7 @@ protected:
         for (const std::string& line : lines) bytes += line + "\r\n";
         write("KESTRON.CFG", bytes);
         std::ostringstream out;
-        const int status = checkConfiguration(path("KESTRON.CFG"), out);
+        const int status = checkConfiguration(path("KESTRON.CFG"), out, dir_.string());
         if (output) *output = out.str();
         return status;
     }
@@ -137,6 +137,28 @@ TEST_F(ToolsTest, CheckConfigListsDeadSavedGames) {
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
 }
 
+TEST_F(ToolsTest, CheckConfigLooksAtWhatTheDoorWritesAndReads) {
+    write("DOOR.SYS", "COM1:\r\n");
+    auto lines = configLines(path("DOOR.SYS"));
+    lines[7] = path("bulletins/TOP.ASC");  // G4, in a directory not made yet
+    lines[8] = path("TOP.ANS");            // G5
+    std::string out;
+    ASSERT_EQ(check(lines, &out), kWouldStart) << out;
+    for (const std::string& says :
+         {"door directory " + dir_.string() + " (where the door is started): can be written",
+          "drop file's directory " + dir_.string() + ": can be written",
+          std::string("KESTRON.INS: not in ") + dir_.string() + "; a caller who asks",
+          "bulletin G4 " + path("bulletins/TOP.ASC") + ": directory " + path("bulletins") + " does not exist",
+          "bulletin G5 " + path("TOP.ANS") + ": directory " + dir_.string() + " can be written",
+          std::string("sudo -u bbs kestron --check-config FILE")})
+        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+    EXPECT_EQ(out.find("bulletin G6"), std::string::npos) << "a bulletin of NONE is not looked for";
+
+    write("kestron.ins", "How to play\r\n");
+    ASSERT_EQ(check(lines, &out), kWouldStart) << out;
+    EXPECT_NE(out.find("KESTRON.INS: exists as kestron.ins (the door takes any case)"), std::string::npos) << out;
+}
+
 TEST_F(ToolsTest, CheckConfigOfAFileThatCannotBeRead) {
     std::ostringstream out;
     EXPECT_EQ(checkConfiguration(path("NOPE.CFG"), out), kUnreadable);
@@ -182,7 +204,14 @@ TEST_F(ToolsTest, PlayersWritesNothingAndReportsAMissingDirectory) {
     std::ostringstream out, errors;
     EXPECT_EQ(listPlayers(dir_.string(), false, out, errors), 0);
     EXPECT_NE(out.str().find("No players this month."), std::string::npos);
+    EXPECT_NE(out.str().find("Pool: 100\n"), std::string::npos) << "no Jackpot yet: the pool a game starts with";
     EXPECT_TRUE(fs::is_empty(dir_));
+    JackpotRecord low;
+    low.pool = 40;
+    write("Jackpot", encodeJackpot(low));
+    std::ostringstream raised;
+    EXPECT_EQ(listPlayers(dir_.string(), false, raised, errors), 0);
+    EXPECT_NE(raised.str().find("Pool: 100\n"), std::string::npos) << raised.str();
     EXPECT_EQ(listPlayers(path("gone"), false, out, errors), 2);
     EXPECT_NE(errors.str().find("is not a directory"), std::string::npos);
 }
