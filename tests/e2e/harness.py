@@ -915,6 +915,17 @@ class DoorCase:
         os.chmod(copy, 0o755)
         return copy
 
+    def as_nobody(self, faketime):
+        """The prefix that runs a command as the unprivileged user 65534 with the
+        clock at faketime; libfaketime goes in after the change of user, since its
+        shared memory must be the door's."""
+        clock = self.path(".faketime-door")
+        with open(clock, "w") as f:
+            f.write(faketime + "\n")
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                "env", "LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE=" + clock,
+                "FAKETIME_NO_CACHE=1"]
+
     def start(self, args, **options):
         door = Door(self.dir, args, **options)
         self.doors.append(door)

@@ -10,7 +10,7 @@ import subprocess
 import unittest
 
 import board
-from harness import (CRLF, FAKETIME_LIB, RECORD, DoorCase, bulletins, door_sys_lines, door_sys_written_back,
+from harness import (CRLF, RECORD, DoorCase, bulletins, door_sys_lines, door_sys_written_back,
                      player_record, read_records, write_config, write_lines)
 
 TODAY = "12-21-26"
@@ -91,14 +91,8 @@ class FilesTest(DoorCase, unittest.TestCase):
         write_config(self.path("KESTRON.CFG"), drop_path=drop)
         os.chmod(self.path("KESTRON.CFG"), 0o644)
 
-        # libfaketime goes in after the change of user: its shared memory must be the door's.
-        clock = self.path(".faketime-door")
-        with open(clock, "w") as f:
-            f.write("@2026-12-21 10:00:00\n")
-        as_nobody = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                     "env", "LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE=" + clock,
-                     "FAKETIME_NO_CACHE=1"]
-        door = self.start([self.path("KESTRON.CFG"), "/FD"], local=False, prefix=as_nobody,
+        door = self.start([self.path("KESTRON.CFG"), "/FD"], local=False,
+                          prefix=self.as_nobody("@2026-12-21 10:00:00"),
                           binary=self.binary_for_another_user())
         self.visit_and_quit(door)
 

@@ -11,11 +11,10 @@ import subprocess
 import unittest
 
 import board
-from harness import (FAKETIME_LIB, DoorCase, SystemLog, config_lines, door_sys_lines, write_config,
+from harness import (DoorCase, SystemLog, config_lines, door_sys_lines, write_config,
                      write_lines)
 
 LOG_USER_ERR = 8 + 3
-NOBODY = 65534
 CANNOT_START = "Sorry, this door cannot start now. The sysop has been told."
 
 
@@ -146,12 +145,7 @@ class StartUpErrorsTest(DoorCase, unittest.TestCase):
         os.chmod(self.path("KESTRON.CFG"), 0o644)
         write_lines(self.path("DOOR.SYS"), door_sys_lines())
         os.chmod(self.path("DOOR.SYS"), 0o666)
-        clock = self.path(".faketime-door")
-        with open(clock, "w") as f:
-            f.write("@2026-12-21 10:00:00\n")
-        as_nobody = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                     "env", "LD_PRELOAD=" + FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE=" + clock,
-                     "FAKETIME_NO_CACHE=1"]
+        as_nobody = self.as_nobody("@2026-12-21 10:00:00")
         door = self.start([self.path("KESTRON.CFG"), "/FD"], local=False, prefix=as_nobody,
                           binary=self.binary_for_another_user())
         door.wait_for("Sorry, this door cannot write its files (Permission denied).")
