@@ -74,7 +74,7 @@ int runDoorWithWeb(const std::vector<std::string>& arguments) {
 const std::vector<SubCommand>& subCommands() {
     // One entry per tool: {name, synopsis, summary, entry point}.
     static const std::vector<SubCommand> table = {
-        {"league", "export|import LEAGUE-CONFIG", "exchange the inter-BBS standings with the league's boards",
+        {"league", "export|import LEAGUE-CONFIG | check [LEAGUE-CONFIG]", "exchange the inter-BBS standings with the league's boards",
          runLeagueCommand},
         {"watch", "[--dir DIR] [NODE]", "list the nodes that run, or watch and take part in one",
          watchCommand},

@@ -152,6 +152,8 @@ LeagueConfig parseLeagueConfig(std::string_view text, const std::string& source)
             config.inbound = value;
         } else if (keyword == "OUTBOUND") {
             config.outbound = value;
+        } else if (keyword == "UNSECURE") {
+            config.unsecureInbound = value;
         } else if (keyword == "DOOR") {
             config.doorDirectory = value;
         } else if (keyword == "ZONE") {

@@ -40,6 +40,7 @@ struct LeagueConfig {
     std::string outbound;        // the mailer's outbound for outboundZone
     int outboundZone = 0;        // default zone of the outbound; this board's zone unless set
     std::string doorDirectory = ".";  // where KESTRON.ISC lives; relative paths count from the file's directory
+    std::string unsecureInbound;  // optional: the mailer's inbound for sessions without a password (check only)
 };
 
 struct LeagueError : std::runtime_error {

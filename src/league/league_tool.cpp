@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
+#include "league/league_check.h"
 #include "league/league_state.h"
 #include "league/merge.h"
 #include "league/outbound.h"
@@ -303,24 +305,45 @@ void leagueExport(const LeagueConfig& config) {
                              std::to_string(sent) + (sent == 1 ? " board" : " boards"));
 }
 
+LeagueConfig loadLeagueConfig(const std::string& path) {
+    LeagueConfig config = readLeagueConfig(path);
+    // Relative paths count from the league file's directory, wherever the scheduler runs us.
+    const std::string base = platform::parentDirectory(platform::absolutePath(path));
+    for (std::string* each : {&config.inbound, &config.outbound, &config.doorDirectory, &config.unsecureInbound})
+        if (!each->empty()) *each = platform::pathFrom(base, *each);
+    return config;
+}
+
 int runLeagueCommand(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2 || (arguments[0] != "export" && arguments[0] != "import")) {
+    const bool check = !arguments.empty() && arguments[0] == "check" && arguments.size() <= 2;
+    if (!check && (arguments.size() != 2 || (arguments[0] != "export" && arguments[0] != "import"))) {
         std::fputs("Usage: kestron league export LEAGUE-CONFIG   send this board's standings\n"
-                   "       kestron league import LEAGUE-CONFIG   merge the packets in the inbound\n",
+                   "       kestron league import LEAGUE-CONFIG   merge the packets in the inbound\n"
+                   "       kestron league check [LEAGUE-CONFIG]  explain the file and look at its directories\n",
                    stderr);
         return 2;
     }
+    if (check) return checkLeague(arguments.size() == 2 ? arguments[1] : "LEAGUE.CFG", std::cout);
     logPrefix = "league: ";
     try {
-        LeagueConfig config = readLeagueConfig(arguments[1]);
+        const std::string& file = arguments[1];
+        LeagueConfig config = loadLeagueConfig(file);
         logPrefix = "league " + config.leagueName + ": ";
-        // Relative paths count from the league file's directory, wherever the scheduler runs us.
-        const std::string base = platform::parentDirectory(platform::absolutePath(arguments[1]));
-        for (std::string* path : {&config.inbound, &config.outbound, &config.doorDirectory})
-            *path = platform::pathFrom(base, *path);
+        // A mailer directory that is not there is a set-up to mend, not an empty run:
+        // the mailer would never see what an export made up.
+        const std::string& spool = arguments[0] == "export" ? config.outbound : config.inbound;
+        if (!platform::directoryExists(spool))
+            throw LeagueError(std::string("the ") + (arguments[0] == "export" ? "outbound " : "inbound ") +
+                              spool + " does not exist (named in " + file + "; it is the mailer's)");
         std::string reason;
         if (!platform::changeDirectory(config.doorDirectory, reason))
             throw LeagueError("cannot change to the door's directory " + config.doorDirectory + ": " + reason);
+        // From here the run is written in the door's own log too (for this run only).
+        struct DoorLog {
+            DoorLog() { platform::logSetDoorFile("KESTRON.LOG"); }
+            ~DoorLog() { platform::logSetDoorFile(""); }
+        } doorLog;
+        note(LogLevel::Info, arguments[0] + " with " + platform::absolutePath(file));
         if (arguments[0] == "export") leagueExport(config);
         else leagueImport(config);
         return 0;

@@ -18,6 +18,9 @@ namespace kestron {
 // packets are logged, not failures), 1 failed (logged), 2 wrong usage.
 int runLeagueCommand(const std::vector<std::string>& arguments);
 
+// The league file read, its relative paths made absolute from its directory.
+LeagueConfig loadLeagueConfig(const std::string& path);
+
 // With the working directory already the door's directory.
 void leagueExport(const LeagueConfig& config);
 void leagueImport(const LeagueConfig& config);

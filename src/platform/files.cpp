@@ -110,7 +110,7 @@ std::string userName(uid_t uid) {
 }
 
 // "/bbs/door (owner root, mode 0755) cannot be written by bbs (uid 1000): Permission denied"
-std::string writeProblemText(const std::string& path, int error) {
+std::string accessProblemText(const std::string& path, int error, const char* verb = "written") {
     struct stat st {};
     std::string owner;
     if (stat(path.c_str(), &st) == 0) {
@@ -118,7 +118,7 @@ std::string writeProblemText(const std::string& path, int error) {
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         owner = " (owner " + userName(st.st_uid) + ", mode " + mode + ")";
     }
-    return path + owner + " cannot be written by " + processUserText() + ": " +
+    return path + owner + " cannot be " + verb + " by " + processUserText() + ": " +
            std::strerror(error);
 }
 
@@ -133,7 +133,13 @@ std::string directoryWriteProblem(const std::string& directory) {
     const std::string path = directory.empty() ? std::string(".") : directory;
     if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
     const int error = errno;
-    return writeProblemText(path, error);
+    return accessProblemText(path, error);
+}
+
+std::string directoryReadProblem(const std::string& directory) {
+    if (faccessat(AT_FDCWD, directory.c_str(), R_OK | X_OK, AT_EACCESS) == 0) return {};
+    const int error = errno;
+    return accessProblemText(directory, error, "read");
 }
 
 std::string fileWriteProblem(const std::string& path) {
@@ -146,7 +152,7 @@ std::string fileWriteProblem(const std::string& path) {
         return {};
     }
     const int error = errno;
-    return writeProblemText(path, error);
+    return accessProblemText(path, error);
 }
 
 void lockWaitGaveUp(const std::string& path, int location) {

@@ -133,6 +133,8 @@ void lockFileRelease(LockFileHold& hold);
 // Nothing is created.
 std::string directoryWriteProblem(const std::string& directory);
 std::string fileWriteProblem(const std::string& path);
+// The same for listing and reading the directory's files ("cannot be read by").
+std::string directoryReadProblem(const std::string& directory);
 // The user this process runs as: "bbs (uid 1000)".
 std::string processUserText();
 

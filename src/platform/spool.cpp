@@ -53,7 +53,9 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::string pathFrom(const std::string& directory, const std::string& path) {
-    return (std::filesystem::path(directory) / path).lexically_normal().string();
+    std::string joined = (std::filesystem::path(directory) / path).lexically_normal().string();
+    if (joined.size() > 1 && joined.back() == '/') joined.pop_back();
+    return joined;
 }
 
 std::string parentDirectory(const std::string& path) {

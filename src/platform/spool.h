@@ -15,7 +15,8 @@ void renameFile(const std::string& from, const std::string& to, int location = 0
 // The path from the working directory on, without "." and ".." steps or a
 // trailing slash.
 std::string absolutePath(const std::string& path);
-// A path relative to directory (an absolute one stays as it is), without "." and "..".
+// A path relative to directory (an absolute one stays as it is), without "." and ".."
+// or a trailing slash.
 std::string pathFrom(const std::string& directory, const std::string& path);
 // The directory a path names, or "" when it names none.
 std::string parentDirectory(const std::string& path);

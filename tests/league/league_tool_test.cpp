@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "league/league_check.h"
 #include "league/league_fixture.h"
 #include "league/league_state.h"
 #include "league/league_tool.h"
@@ -82,6 +84,9 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    // `kestron league check` with its default file, in the test's directory.
+    int runLeagueCheckIn(std::ostream& out) const { return checkLeague("LEAGUE.CFG", out); }
 
     fs::path previous_, dir_;
     std::string day_;
@@ -257,13 +262,69 @@ TEST_F(LeagueTool, CommandLinePathsCountFromTheLeagueFile) {
           "member 1:999/2 Alpha BBS\ninbound ../in\noutbound ../out\n");
     spill(dir_ / "board/broken.cfg", "league KDL\n");
     fs::current_path("/");
+    // The mailer's directories are the mailer's: one that is not there is named, and not made.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runLeagueCommand({"export", (dir_ / "board/league.cfg").string()}), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the outbound " + (dir_ / "out").string() +
+                                                            " does not exist"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+    fs::rename(dir_ / "in", dir_ / "in.gone");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runLeagueCommand({"import", (dir_ / "board/league.cfg").string()}), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the inbound " + (dir_ / "in").string() +
+                                                            " does not exist"),
+              std::string::npos);
+    fs::rename(dir_ / "in.gone", dir_ / "in");
+
+    fs::create_directories(dir_ / "out");
     EXPECT_EQ(runLeagueCommand({"export", (dir_ / "board/league.cfg").string()}), 0);
     EXPECT_TRUE(fs::exists(dir_ / "out/03e70001.flo"));
     EXPECT_TRUE(fs::exists(dir_ / "board/KESTRON.LGS")) << "the door's directory defaults to the file's";
+    EXPECT_NE(slurp(dir_ / "board/KESTRON.LOG").find("league KDL: export with " + (dir_ / "board/league.cfg").string()),
+              std::string::npos)
+        << "the run is in the door's log";
     EXPECT_EQ(runLeagueCommand({"import", (dir_ / "board/broken.cfg").string()}), 1);
     EXPECT_EQ(runLeagueCommand({"import", (dir_ / "board/missing.cfg").string()}), 1);
     EXPECT_EQ(runLeagueCommand({"send", (dir_ / "board/league.cfg").string()}), 2);
     EXPECT_EQ(runLeagueCommand({"import"}), 2);
+}
+
+TEST_F(LeagueTool, CheckExplainsTheFileAndLooksAtItsDirectories) {
+    fs::create_directories(dir_ / "out");
+    fs::create_directories(dir_ / "unsecure");
+    const std::string file = "league KDL\nboard Alpha BBS\nlocation ALP\nhub 1:999/1\nmember 1:999/1 Hub BBS\n"
+                             "member 1:999/2 Alpha BBS\n# the mailer\ninbound in\noutbound out\nunsecure unsecure\n";
+    spill(dir_ / "LEAGUE.CFG", file);
+    std::ostringstream out;
+    EXPECT_EQ(runLeagueCheckIn(out), 0) << out.str();
+    for (const std::string& says :
+         {std::string("line 4  hub 1:999/1"), std::string("the hub is 1:999/1 Hub BBS"),
+          std::string("a board of the league (this board)"),
+          std::string("line 8  inbound in"), std::string("import reads packets here"),
+          "inbound " + (dir_ / "in").string() +
+                                                                   ": exists, can be read, can be written",
+          "outbound " + (dir_ / "out").string() + ": exists, can be written",
+          std::string("KESTRON.ISC: not there yet"), std::string("\"Alpha BBS\" is 1:999/2, one of 2 members"),
+          std::string("no packets of this league"), std::string("The league file is ready.")})
+        EXPECT_NE(out.str().find(says), std::string::npos) << says << "\n" << out.str();
+    EXPECT_EQ(out.str().find("the mailer\n"), std::string::npos) << "comments are not lines to explain";
+
+    // A packet that came without the session password, and an outbound not made.
+    spill(dir_ / "unsecure" / packetFileName({"KDL", *parseFtnAddress("1:999/1"), 7}), "x");
+    fs::remove(dir_ / "out");
+    std::ostringstream broken;
+    EXPECT_EQ(runLeagueCheckIn(broken), 1);
+    for (const std::string& says :
+         {"outbound " + (dir_ / "out").string() + ": does not exist",
+          std::string("1 packets of this league wait there"), std::string("no session password"),
+          std::string("To mend:")})
+        EXPECT_NE(broken.str().find(says), std::string::npos) << says << "\n" << broken.str();
+
+    spill(dir_ / "LEAGUE.CFG", "league KDL\nboard\n");
+    std::ostringstream unreadable;
+    EXPECT_EQ(runLeagueCheckIn(unreadable), 1);
+    EXPECT_NE(unreadable.str().find("LEAGUE.CFG line 2"), std::string::npos) << unreadable.str();
 }
 
 }  // namespace
