@@ -47,5 +47,27 @@ TEST(Usage, HelpAndManualNameTheTablesDropFiles) {
     EXPECT_EQ(namesIn(linesFrom(page, "The drop file is one of ", ".")), tableNames());
 }
 
+// The manual's SYNOPSIS with its roff escapes taken out ("\\-\\-utf8" is "--utf8").
+std::string manualSynopsis() {
+    std::ifstream in(std::string(KESTRON_SOURCE_DIR) + "/doc/kestron.1");
+    const std::string page(std::istreambuf_iterator<char>(in), {});
+    const size_t from = page.find(".SH SYNOPSIS");
+    std::string synopsis = page.substr(from, page.find(".SH ", from + 1) - from);
+    return std::regex_replace(std::regex_replace(synopsis, std::regex(R"(\\-)"), "-"), std::regex(R"(\\f[BIRP])"), "");
+}
+
+TEST(Usage, TheManualsSynopsisHasEverySwitchAndCommandOfHelp) {
+    const std::string help = usageText();
+    const std::string synopsis = manualSynopsis();
+    static const std::regex kSwitch(R"((^|[\s\[|])(--?[a-z][a-z0-9-]*|/FD))");
+    for (std::sregex_iterator it(help.begin(), help.end(), kSwitch), end; it != end; ++it) {
+        const std::string word = (*it)[2].str();
+        if (word == "-h" || word == "-V") continue;  // the short forms of --help and --version
+        EXPECT_NE(synopsis.find(word), std::string::npos) << word;
+    }
+    for (const char* command : {"watch", "players", "init", "web", "league", "check", "--check-config"})
+        EXPECT_NE(synopsis.find(command), std::string::npos) << command;
+}
+
 }  // namespace
 }  // namespace kestron::testing
