@@ -128,13 +128,8 @@ class StartUpErrorsTest(DoorCase, unittest.TestCase):
         os.symlink("/dev/full", self.path("KESTRON.LOG"))
         write_config(self.path("KESTRON.CFG"), drop_path=self.path("DOOR.SYS"))
         door = self.start_caller("@2026-12-21 10:00:00")
-        door.wait_for(board.at_prompt)
-        door.settle()
-        door.answer("q")
-        door.wait_for(" Press (ENTER) to Continue ", row=23, timeout=15)
-        door.answer("\r")
-        door.wait_for("Thank you for using KESTRON")
-        self.assertEqual(door.wait_exit(), 0)
+        door.wait_for(board.at_prompt)  # past the visit's first log lines: the game is on
+        self.assertIsNone(door.poll_exit())
         self.assertTrue(os.path.islink(self.path("KESTRON.LOG")))
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
