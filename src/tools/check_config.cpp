@@ -69,8 +69,12 @@ size_t checkBbsLines(Report& r, const std::vector<std::string>& lines) {
         r.stops.push_back("line 1 names no drop file the door knows");
     } else {
         const bool found = exists(dropPath);
-        r.out << "           format " << formatName(*format) << ", type " << format->type << "; "
-              << (found ? "exists" : "does not exist (yet)") << "\n";
+        const std::string resolved = platform::fileResolveCase(dropPath);
+        // The door takes the name in any case: say so, since the BBS's own tools may not.
+        const std::string asFound = found && resolved != dropPath ? "exists as " + resolved + " (the door takes any case)"
+                                  : found                         ? std::string("exists")
+                                                                  : std::string("does not exist (yet)");
+        r.out << "           format " << formatName(*format) << "; " << asFound << "\n";
         if (!found)
             r.stops.push_back("the drop file " + dropPath +
                               " does not exist (the BBS writes it before it starts the door; "

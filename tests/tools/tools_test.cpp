@@ -154,9 +154,13 @@ TEST_F(ToolsTest, CheckConfigLooksAtWhatTheDoorWritesAndReads) {
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
     EXPECT_EQ(out.find("bulletin G6"), std::string::npos) << "a bulletin of NONE is not looked for";
 
+    EXPECT_NE(out.find("format DOOR.SYS; exists\n"), std::string::npos) << "no type number:\n" << out;
+
     write("kestron.ins", "How to play\r\n");
+    fs::rename(path("DOOR.SYS"), path("door.sys"));
     ASSERT_EQ(check(lines, &out), kWouldStart) << out;
     EXPECT_NE(out.find("KESTRON.INS: exists as kestron.ins (the door takes any case)"), std::string::npos) << out;
+    EXPECT_NE(out.find("exists as " + path("door.sys") + " (the door takes any case)"), std::string::npos) << out;
 }
 
 TEST_F(ToolsTest, CheckConfigOfAFileThatCannotBeRead) {
