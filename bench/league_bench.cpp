@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench_files.h"
 #include "league/league_config.h"
 #include "league/league_state.h"
 #include "league/league_tool.h"
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestron;
+using bench::writeDurably;
 
 constexpr int kPlayers = 1000;
 
@@ -36,19 +38,6 @@ std::string readAll(const fs::path& path) {
 
 void writeAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// Written whole, flushed to the disk and renamed into place, as the tool's files are.
-void writeDurably(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t wrote = ::write(handle, bytes.data() + at, bytes.size() - at);
-        if (wrote <= 0) break;
-        at += static_cast<size_t>(wrote);
-    }
-    ::fsync(handle);
-    ::close(handle);
-    std::rename(temporary.c_str(), path.c_str());
-}
 
 // Bytes this process has written so far (every write call, to any file).
 int64_t bytesWritten() {

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "bench_caller.h"
+#include "bench_files.h"
 #include "game/flow.h"
 #include "platform/line.h"
 #include "records/player_file.h"
@@ -31,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestron;
+using bench::StandingsDirectory;
+using bench::writeDurably;
 
 std::string readAll(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,38 +42,6 @@ std::string readAll(const char* path) {
     return bytes;
 }
 
-struct StandingsDirectory {
-    fs::path previous = fs::current_path();
-    fs::path dir;
-    explicit StandingsDirectory(int64_t n) {
-        char pattern[] = "/tmp/kestron-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::current_path(dir);
-        callerInfo.bbsName = "THIS BOARD";
-        std::ofstream players("KESTRON.USR", std::ios::binary);
-        std::ofstream standings("KESTRON.ISC", std::ios::binary);
-        standings << encodeStandingsHeader(newStandingsHeader());
-        const std::string today = recordDateToday();
-        for (int64_t i = 0; i < n; ++i) {
-            std::string name = "PLAYER " + std::to_string(i);
-            name.resize(30, ' ');
-            players << encodePlayerRecord({today.substr(0, 2), name, static_cast<double>(i % 5000), 5, today, 1});
-            for (const char* bbs : {"ANOTHER BOARD", "THIS BOARD"}) {
-                StandingsEntry entry = newStandingsEntry();
-                entry.entryBbs = bbs;
-                entry.entryName = name.substr(0, 25);
-                entry.entryScore = static_cast<double>(i % 7000);
-                entry.entryDate = today.substr(0, 5);
-                entry.entryPlays = "    5";
-                standings << encodeStandingsEntry(entry);
-            }
-        }
-    }
-    ~StandingsDirectory() {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-};
 
 // A visit's end: this board's entries already up to date but for one player.
 void update(benchmark::State& state) {
@@ -157,20 +128,6 @@ void visitEnd(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A file written whole and replaced at once, as a bulletin must be: a temporary
-// beside it, flushed to the disk, renamed over it.
-void writeDurably(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t wrote = ::write(handle, bytes.data() + at, bytes.size() - at);
-        if (wrote <= 0) break;
-        at += static_cast<size_t>(wrote);
-    }
-    ::fsync(handle);
-    ::close(handle);
-    std::rename(temporary.c_str(), path.c_str());
-}
 
 // The least a visit's end can do: both files read, and the bulletins' bytes (as
 // a visit's end wrote them) written to two files, each flushed and renamed into place.

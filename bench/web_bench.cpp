@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench_files.h"
 #include "game/scoring.h"
 #include "records/hall_of_fame.h"
 #include "records/player_file.h"
@@ -23,43 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kestron;
 
-struct DoorDirectory {
-    fs::path previous = fs::current_path();
-    fs::path dir;
-    explicit DoorDirectory(int64_t n) {
-        char pattern[] = "/tmp/kestron-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::current_path(dir);
+// The standings' door directory with a web directory and ten years of a hall of fame.
+struct DoorDirectory : bench::StandingsDirectory {
+    explicit DoorDirectory(int64_t n) : StandingsDirectory(n) {
         fs::create_directory("www");
-        callerInfo.bbsName = "THIS BOARD";
-        std::ofstream players("KESTRON.USR", std::ios::binary);
-        std::ofstream standings("KESTRON.ISC", std::ios::binary);
-        standings << encodeStandingsHeader(newStandingsHeader());
-        const std::string today = recordDateToday();
-        for (int64_t i = 0; i < n; ++i) {
-            std::string name = "PLAYER " + std::to_string(i);
-            name.resize(30, ' ');
-            players << encodePlayerRecord({today.substr(0, 2), name, static_cast<double>(i % 5000), 5, today, 1});
-            for (const char* bbs : {"ANOTHER BOARD", "THIS BOARD"}) {
-                StandingsEntry entry = newStandingsEntry();
-                entry.entryBbs = bbs;
-                entry.entryName = name.substr(0, 25);
-                entry.entryScore = static_cast<double>(i % 7000);
-                entry.entryDate = today.substr(0, 5);
-                entry.entryPlays = "    5";
-                standings << encodeStandingsEntry(entry);
-            }
-        }
         // Ten years of months.
         std::ofstream fame("MARHOF.ASC", std::ios::binary);
         fame << "THIS BOARD\r\nKESTRON    Hall of Fame\r\n \r\n";
         for (int m = 0; m < 120; ++m)
             fame << std::string(17, ' ') << (m % 12 < 9 ? "0" : "") << m % 12 + 1 << "/" << 10 + m / 12
                  << "  PLAYER......................     " << 1000 + m << "\r\n";
-    }
-    ~DoorDirectory() {
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
 };
 
