@@ -97,7 +97,7 @@ struct HubDirectory {
                 entry.entryPlays = "    5";
                 table.entries.push_back(entry);
                 entry.entryScore += 10;
-                packet.entries.push_back(entry);
+                packet.entries += encodeStandingsEntry(entry);
             }
             const FtnAddress from{1, 999, b + 2, 0};
             packets[packetFileName({"KDL", from, packet.sequence})] = encodeLeaguePacket(packet);

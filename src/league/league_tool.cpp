@@ -74,18 +74,18 @@ bool turnsMonth(const LeagueConfig& config) { return config.isHub || !config.has
 // The first run takes the clock's month. A board that turns the month and finds
 // entries of closed months then starts from the month before, so that its first
 // turn names that month's winner and clears them.
-void startMonth(const LeagueConfig& config, const StandingsContents& standings, LeagueState& state) {
+void startMonth(const LeagueConfig& config, const StandingsRecords& standings, LeagueState& state) {
     if (!state.month.empty()) return;
     state.month = clockMonth();
     if (!turnsMonth(config)) return;
-    for (const auto& entry : standings.entries)
-        if (closedMonthEntry(entry, state.month)) {
+    for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k)
+        if (closedMonthEntry(standingsEntryAt(standings.entries, k), state.month)) {
             state.month = previousMonth(state.month);
             return;
         }
 }
 
-bool keepUp(const LeagueConfig& config, StandingsContents& standings, LeagueState& state) {
+bool keepUp(const LeagueConfig& config, StandingsRecords& standings, LeagueState& state) {
     const std::string now = clockMonth();
     bool changed = false;
     startMonth(config, standings, state);
@@ -163,7 +163,7 @@ std::vector<Candidate> findPackets(const LeagueConfig& config) {
 
 // Takes one packet into the standings; true when it was used up (taken or stale),
 // false when it was refused and set aside.
-bool takePacket(const LeagueConfig& config, const Candidate& candidate, StandingsContents& standings,
+bool takePacket(const LeagueConfig& config, const Candidate& candidate, StandingsRecords& standings,
                 std::optional<BoardMerges>& merges, LeagueState& state) {
     const std::string name = fileNameOf(candidate.path);
     std::string problem;
@@ -229,7 +229,7 @@ void leagueImport(const LeagueConfig& config) {
     std::vector<std::string> usedUp;
     {
         platform::LockFileHold lock = takeStandingsLock();
-        StandingsContents standings = readStandingsFile();
+        StandingsRecords standings = readStandingsRecords();
         LeagueState state = readLeagueState();
         startMonth(config, standings, state);
         std::optional<BoardMerges> merges;
@@ -238,7 +238,7 @@ void leagueImport(const LeagueConfig& config) {
         if (merges) merges->finish();
         // The turn comes after the packets, so that the closed month's last entries count.
         const bool changed = keepUp(config, standings, state);
-        if (changed || !usedUp.empty()) rewriteStandingsFile(standings);
+        if (changed || !usedUp.empty()) rewriteStandingsRecords(standings);
         writeLeagueState(state);
     }
     for (const std::string& path : usedUp) platform::fileDelete(path);
@@ -250,9 +250,9 @@ void leagueExport(const LeagueConfig& config) {
     LeaguePacket packet;
     {
         platform::LockFileHold lock = takeStandingsLock();
-        StandingsContents standings = readStandingsFile();
+        StandingsRecords standings = readStandingsRecords();
         LeagueState state = readLeagueState();
-        if (keepUp(config, standings, state)) rewriteStandingsFile(standings);
+        if (keepUp(config, standings, state)) rewriteStandingsRecords(standings);
         packet.league = config.leagueName;
         packet.board = config.boardName;
         packet.location = config.locationCode;
@@ -261,10 +261,11 @@ void leagueExport(const LeagueConfig& config) {
         if (config.isHub) {
             packet.kind = PacketKind::Table;
             packet.header = standings.header;
-            packet.entries = standings.entries;
+            packet.entries = std::move(standings.entries);
         } else {
-            for (const auto& entry : standings.entries)
-                if (ownEntry(entry, config.boardName)) packet.entries.push_back(entry);
+            for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k)
+                if (const auto entry = standingsEntryAt(standings.entries, k); ownEntry(entry, config.boardName))
+                    packet.entries += entry;
         }
         // Saved before anything is sent, so that a sequence number is never used twice.
         writeLeagueState(state);
@@ -301,7 +302,7 @@ void leagueExport(const LeagueConfig& config) {
     }
     platform::fileDelete(written);
     note(LogLevel::Info, std::string(config.isHub ? "table" : "packet") + " " + std::to_string(packet.sequence) +
-                             " with " + std::to_string(packet.entries.size()) + " entries sent to " +
+                             " with " + std::to_string(standingsEntryCount(packet.entries)) + " entries sent to " +
                              std::to_string(sent) + (sent == 1 ? " board" : " boards"));
 }
 

@@ -1,9 +1,10 @@
 #include "league/merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
+#include <cstring>
 #include <unordered_set>
 
 #include "league/league_config.h"
@@ -14,75 +15,134 @@ namespace kestron {
 
 namespace {
 
-bool digits(const std::string& text) {
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return !text.empty();
+constexpr size_t kRecord = kStandingsRecordLength;
+
+std::string_view field(std::string_view entry, StandingsField at) { return entry.substr(at.at, at.width); }
+std::string_view bbsOf(std::string_view entry) { return field(entry, kStandingsBbsField); }
+std::string_view nameOf(std::string_view entry) { return field(entry, kStandingsNameField); }
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The month (1-12) of an entry's MM-DD date, or 0 when the date is not one.
+int entryMonth(std::string_view entry) {
+    const std::string_view date = field(entry, kStandingsDateField);
+    if (date[2] != '-' || !digit(date[0]) || !digit(date[1]) || !digit(date[3]) || !digit(date[4])) return 0;
+    const int month = (date[0] - '0') * 10 + (date[1] - '0');
+    return month >= 1 && month <= 12 ? month : 0;
 }
 
-// The MM of an entry's MM-DD date, or "" when the date is not one.
-std::string entryMonth(const StandingsEntry& entry) {
-    const std::string& date = entry.entryDate;
-    if (date.size() != 5 || date[2] != '-' || !digits(date.substr(0, 2)) || !digits(date.substr(3, 2))) return "";
-    const int month = std::stoi(date.substr(0, 2));
-    return month >= 1 && month <= 12 ? date.substr(0, 2) : "";
-}
+// The MM of a "YYYY-MM" month.
+int monthOf(const std::string& month) { return std::stoi(month.substr(5, 2)); }
 
-// Control bytes in a text field become blanks; true when any did.
-bool blankControls(std::string& text) {
-    bool changed = false;
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) c = ' ', changed = true;
+// The two months whose entries stand in a league's month: its own and the one after.
+struct OpenMonths {
+    int month, next;
+    explicit OpenMonths(const std::string& leagueMonth) : month(monthOf(leagueMonth)), next(month % 12 + 1) {}
+    bool closed(std::string_view entry) const {
+        const int of = entryMonth(entry);
+        return of != month && of != next;
     }
-    return changed;
+};
+
+bool control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
 }
 
-std::string shown(const StandingsEntry& entry) {
-    std::string name = trimRight(entry.entryName) + " of " + trimRight(entry.entryBbs);
+// Control bytes in a text become blanks; true when any did.
+bool blankControls(char* text, size_t length) {
+    // Mostly there are none: a look without a branch per byte first.
+    bool any = false;
+    for (size_t i = 0; i < length; ++i) any |= control(text[i]);
+    if (!any) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (control(text[i])) text[i] = ' ';
+    return true;
+}
+
+bool blankControls(std::string& text) { return blankControls(text.data(), text.size()); }
+
+std::string shown(std::string_view entry) {
+    std::string name = trimRight(nameOf(entry)) + " of " + trimRight(bbsOf(entry));
     blankControls(name);
     return "\"" + name + "\"";
 }
 
 // Checks and cleans an entry from another board: false when it must be left out.
-bool admit(StandingsEntry& entry, MergeReport& report) {
-    bool cleaned = false;
-    for (std::string* text : {&entry.entryBbs, &entry.entryName, &entry.entryDate, &entry.entryLoc, &entry.entryPlays})
-        cleaned = blankControls(*text) || cleaned;
-    if (!std::isfinite(entry.entryScore)) {
+bool admit(char* entry, MergeReport& report) {
+    // The texts stand in two runs: BBS and name, then date, reserved byte (blank),
+    // location and plays.
+    static_assert(kStandingsNameField.at == kStandingsBbsField.at + kStandingsBbsField.width &&
+                  kStandingsLocField.at == kStandingsDateField.at + kStandingsDateField.width + 1 &&
+                  kStandingsPlaysField.at == kStandingsLocField.at + kStandingsLocField.width);
+    constexpr size_t kNamesEnd = kStandingsNameField.at + kStandingsNameField.width;
+    constexpr size_t kRestEnd = kStandingsPlaysField.at + kStandingsPlaysField.width;
+    bool cleaned = blankControls(entry, kNamesEnd);
+    cleaned = blankControls(entry + kStandingsDateField.at, kRestEnd - kStandingsDateField.at) || cleaned;
+    const std::string_view bytes(entry, kRecord);
+    if (!std::isfinite(standingsEntryScoreBytes(bytes))) {
         report.refused++;
-        report.notes.push_back("left out " + shown(entry) + ": its score is not a number");
+        report.notes.push_back("left out " + shown(bytes) + ": its score is not a number");
         return false;
     }
-    if (entryMonth(entry).empty()) {
+    if (entryMonth(bytes) == 0) {
         report.refused++;
-        report.notes.push_back("left out " + shown(entry) + ": its date \"" + entry.entryDate + "\" is not MM-DD");
+        report.notes.push_back("left out " + shown(bytes) + ": its date \"" +
+                               std::string(field(bytes, kStandingsDateField)) + "\" is not MM-DD");
         return false;
     }
-    if (trimRightView(entry.entryName).empty()) {
+    if (nameOf(bytes).find_first_not_of(' ') == std::string_view::npos) {
         report.refused++;
-        report.notes.push_back("left out an entry of " + shown(entry) + " without a player name");
+        report.notes.push_back("left out an entry of " + shown(bytes) + " without a player name");
         return false;
     }
     if (cleaned) {
         report.cleaned++;
-        report.notes.push_back("blanked control bytes in " + shown(entry));
+        report.notes.push_back("blanked control bytes in " + shown(bytes));
     }
     return true;
 }
 
-std::string playerKey(const StandingsEntry& entry) {
-    std::string key = boardKey(entry.entryBbs);
+// A player's name as it is compared: trimmed, in capitals, appended to `into`.
+void appendNameKey(std::string& into, std::string_view entry) {
+    for (const char c : trimRightView(nameOf(entry))) into += upperCaseChar(c);
+}
+
+std::string playerKey(std::string_view entry) {
+    std::string key = boardKey(bbsOf(entry));
     key += '\n';
-    for (const char c : trimRightView(entry.entryName)) key += upperCaseChar(c);
+    appendNameKey(key, entry);
     return key;
 }
 
+// The BBS names of two entries byte for byte (a compare of known length, inlined).
+bool sameBbsBytes(const char* a, const char* b) { return std::memcmp(a, b, kStandingsBbsField.width) == 0; }
+
+// Whether entries name a board, the answer kept for the last BBS name asked
+// about: a board's entries mostly stand together.
+class SameBoardAs {
+public:
+    explicit SameBoardAs(std::string_view board) : board_(board) {}
+    bool operator()(std::string_view entry) {
+        const std::string_view bbs = bbsOf(entry);
+        if (!known_ || !sameBbsBytes(bbs.data(), last_.data())) {
+            std::copy(bbs.begin(), bbs.end(), last_.begin());
+            answer_ = sameBoard(bbs, board_);
+            known_ = true;
+        }
+        return answer_;
+    }
+
+private:
+    std::string_view board_;
+    std::array<char, kStandingsBbsField.width> last_{};
+    bool known_ = false;
+    bool answer_ = false;
+};
+
 }  // namespace
 
-bool ownEntry(const StandingsEntry& entry, const std::string& boardName) {
-    return sameBoard(entry.entryBbs, boardName);
-}
+bool ownEntry(std::string_view entry, const std::string& boardName) { return sameBoard(bbsOf(entry), boardName); }
 
 namespace {
 
@@ -98,35 +158,36 @@ std::string monthAfter(const std::string& month, int step) {
 std::string nextMonth(const std::string& month) { return monthAfter(month, 1); }
 std::string previousMonth(const std::string& month) { return monthAfter(month, -1); }
 
-bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMonth) {
-    const std::string month = entryMonth(entry);
-    return month != leagueMonth.substr(5, 2) && month != nextMonth(leagueMonth).substr(5, 2);
+bool closedMonthEntry(std::string_view entry, const std::string& leagueMonth) {
+    return OpenMonths(leagueMonth).closed(entry);
 }
 
-MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
-                             const std::string& boardName, const std::string& leagueMonth) {
+MergeReport mergeBoardPacket(StandingsRecords& standings, const LeaguePacket& packet, const std::string& boardName,
+                             const std::string& leagueMonth) {
     BoardMerges merges(standings);
     const MergeReport report = merges.add(packet, boardName, leagueMonth);
     merges.finish();
     return report;
 }
 
-BoardMerges::BoardMerges(StandingsContents& standings) : standings_(standings) { index(); }
+BoardMerges::BoardMerges(StandingsRecords& standings) : standings_(standings) {}
 
 void BoardMerges::index() {
     boardOf_.clear();
     boards_.clear();
     boardIndex_.clear();
     nextPastEnd_ = 0;
-    boardOf_.reserve(standings_.entries.size());
-    for (size_t k = 0; k < standings_.entries.size(); ++k) {
+    indexed_ = true;
+    const size_t count = standingsEntryCount(standings_.entries);
+    boardOf_.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const std::string_view bbs = bbsOf(standingsEntryAt(standings_.entries, k));
         // A board's entries mostly stand together: the one before names the same board.
-        if (k > 0 && standings_.entries[k].entryBbs == standings_.entries[k - 1].entryBbs) {
+        if (k > 0 && sameBbsBytes(bbs.data(), bbs.data() - kRecord)) {
             boardOf_.push_back(boardOf_.back());
             continue;
         }
-        const auto [found, added] = boardIndex_.try_emplace(boardKey(standings_.entries[k].entryBbs),
-                                                            static_cast<uint32_t>(boards_.size()));
+        const auto [found, added] = boardIndex_.try_emplace(boardKey(bbs), static_cast<uint32_t>(boards_.size()));
         if (added) {
             boards_.emplace_back();
             boards_.back().present = true;
@@ -136,67 +197,92 @@ void BoardMerges::index() {
     }
 }
 
-MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName,
-                             const std::string& leagueMonth) {
+MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName, const std::string& leagueMonth) {
+    if (!indexed_) index();
     MergeReport report;
     std::string location = packet.location;
     blankControls(location);
-    std::vector<StandingsEntry> incoming;
-    std::unordered_set<std::string> players;
-    for (StandingsEntry& entry : packet.entries) {
+    const OpenMonths open(leagueMonth);
+    // The entries taken are moved up in the packet's own bytes, which become the board's.
+    std::string& entries = packet.entries;
+    const size_t count = standingsEntryCount(entries);
+    size_t kept = 0;
+    // Every entry taken so far is of the packet's board: its name alone tells a repeat.
+    std::string names;
+    names.reserve(count * kStandingsNameField.width);  // the views below stay valid
+    std::unordered_set<std::string_view> players;
+    players.reserve(count);
+    SameBoardAs ofPacket(packet.board), ofThisBoard(boardName);
+    for (size_t k = 0; k < count; ++k) {
+        char* const entry = standingsEntryData(entries, k);
         if (!admit(entry, report)) continue;
-        if (!sameBoard(entry.entryBbs, packet.board) || ownEntry(entry, boardName)) {
+        const std::string_view bytes(entry, kRecord);
+        if (!ofPacket(bytes) || ofThisBoard(bytes)) {
             report.refused++;
-            report.notes.push_back("left out " + shown(entry) + ": a board's packet speaks only for that board");
+            report.notes.push_back("left out " + shown(bytes) + ": a board's packet speaks only for that board");
             continue;
         }
-        if (!players.insert(playerKey(entry)).second) {
+        const size_t from = names.size();
+        appendNameKey(names, bytes);
+        if (!players.insert(std::string_view(names).substr(from)).second) {
+            names.resize(from);
             report.refused++;
-            report.notes.push_back("left out a second entry for " + shown(entry));
+            report.notes.push_back("left out a second entry for " + shown(bytes));
             continue;
         }
-        if (closedMonthEntry(entry, leagueMonth)) {
+        if (open.closed(bytes)) {
             report.closed++;
             continue;
         }
-        entry.entryLoc = location;
-        incoming.push_back(std::move(entry));
+        putStandingsField(entry, kStandingsLocField, location);
+        if (kept != k) std::memmove(standingsEntryData(entries, kept), entry, kRecord);
+        ++kept;
     }
-    report.taken = static_cast<int>(incoming.size());
+    entries.resize(kept * kRecord);
+    report.taken = static_cast<int>(kept);
 
     const auto [found, added] = boardIndex_.try_emplace(boardKey(packet.board), static_cast<uint32_t>(boards_.size()));
     if (added) boards_.emplace_back();
-    Board& entry = boards_[found->second];
+    Board& board = boards_[found->second];
     // Where the board's entries stand they are replaced; a board without any gets
     // its new ones at the end.
-    if (!entry.present && !incoming.empty()) {
-        entry.pastEnd = true;
-        entry.at = nextPastEnd_++;
+    if (!board.present && kept > 0) {
+        board.pastEnd = true;
+        board.at = nextPastEnd_++;
     }
-    entry.present = !incoming.empty();
-    entry.replaced = true;
-    entry.entries = std::move(incoming);
+    board.present = kept > 0;
+    board.replaced = true;
+    board.entries = std::move(entries);
     return report;
 }
 
 void BoardMerges::finish() {
-    std::vector<StandingsEntry> merged;
-    merged.reserve(standings_.entries.size());
-    for (size_t k = 0; k < standings_.entries.size(); ++k) {
+    if (!indexed_) return;  // nothing added since the last finish
+    const std::string& table = standings_.entries;
+    const size_t count = standingsEntryCount(table);
+    std::string merged;
+    size_t size = 0;
+    for (size_t k = 0; k < count; ++k)
+        if (!boards_[boardOf_[k]].replaced) size += kRecord;
+    for (const Board& board : boards_) size += board.entries.size();
+    merged.reserve(size);
+    // Runs of entries that stay are copied whole.
+    size_t run = 0;
+    for (size_t k = 0; k < count; ++k) {
         Board& board = boards_[boardOf_[k]];
-        if (!board.replaced) {
-            merged.push_back(std::move(standings_.entries[k]));
-        } else if (board.present && !board.pastEnd && board.at == k) {
-            std::move(board.entries.begin(), board.entries.end(), std::back_inserter(merged));
-        }
+        if (!board.replaced) continue;
+        merged.append(table, run * kRecord, (k - run) * kRecord);
+        run = k + 1;
+        if (board.present && !board.pastEnd && board.at == k) merged += board.entries;
     }
+    merged.append(table, run * kRecord, (count - run) * kRecord);
     std::vector<Board*> pastEnd;
     for (Board& board : boards_)
         if (board.present && board.pastEnd) pastEnd.push_back(&board);
     std::sort(pastEnd.begin(), pastEnd.end(), [](const Board* a, const Board* b) { return a->at < b->at; });
-    for (Board* board : pastEnd) std::move(board->entries.begin(), board->entries.end(), std::back_inserter(merged));
+    for (Board* board : pastEnd) merged += board->entries;
     standings_.entries = std::move(merged);
-    index();
+    indexed_ = false;  // the next add, if any, indexes the new table
 }
 
 namespace {
@@ -205,29 +291,38 @@ namespace {
 // table's; unless only those are taken, this board's entries of a month the table
 // has closed go (never those of this board's own clock month) and the header's
 // prior winner and month are taken.
-MergeReport mergeTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+MergeReport mergeTable(StandingsRecords& standings, const LeaguePacket& table, const std::string& boardName,
                        const std::string& clockMonth, bool otherBoardsOnly) {
     MergeReport report;
-    std::vector<StandingsEntry> merged;
-    for (auto& entry : standings.entries) {
-        if (!ownEntry(entry, boardName)) continue;
-        if (!otherBoardsOnly && closedMonthEntry(entry, table.month) &&
-            entryMonth(entry) != clockMonth.substr(5, 2)) {
+    const OpenMonths open(table.month);
+    const int clock = monthOf(clockMonth);
+    SameBoardAs ofThisBoard(boardName);
+    std::string merged;
+    merged.reserve(standings.entries.size() + table.entries.size());
+    for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k) {
+        const std::string_view entry = standingsEntryAt(standings.entries, k);
+        if (!ofThisBoard(entry)) continue;
+        if (!otherBoardsOnly && open.closed(entry) && entryMonth(entry) != clock) {
             report.closed++;
             continue;
         }
-        merged.push_back(std::move(entry));
+        merged += entry;
     }
     std::unordered_set<std::string> players;
-    for (StandingsEntry entry : table.entries) {
-        if (ownEntry(entry, boardName) || !admit(entry, report)) continue;
-        if (ownEntry(entry, boardName)) continue;  // cleaning made it read as this board's
-        if (!players.insert(playerKey(entry)).second) {
+    std::array<char, kRecord> entry;
+    for (size_t k = 0; k < standingsEntryCount(table.entries); ++k) {
+        const std::string_view stored = standingsEntryAt(table.entries, k);
+        if (ofThisBoard(stored)) continue;
+        std::copy(stored.begin(), stored.end(), entry.begin());
+        if (!admit(entry.data(), report)) continue;
+        const std::string_view bytes(entry.data(), kRecord);
+        if (ofThisBoard(bytes)) continue;  // cleaning made it read as this board's
+        if (!players.insert(playerKey(bytes)).second) {
             report.refused++;
-            report.notes.push_back("left out a second entry for " + shown(entry));
+            report.notes.push_back("left out a second entry for " + shown(bytes));
             continue;
         }
-        merged.push_back(std::move(entry));
+        merged += bytes;
         report.taken++;
     }
     standings.entries = std::move(merged);
@@ -246,12 +341,12 @@ MergeReport mergeTable(StandingsContents& standings, const LeaguePacket& table, 
 
 }  // namespace
 
-MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+MergeReport mergeHubTable(StandingsRecords& standings, const LeaguePacket& table, const std::string& boardName,
                           const std::string& clockMonth) {
     return mergeTable(standings, table, boardName, clockMonth, false);
 }
 
-HubTableTake takeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+HubTableTake takeHubTable(StandingsRecords& standings, const LeaguePacket& table, const std::string& boardName,
                           const std::string& clockMonth, std::string& boardMonth) {
     HubTableTake take;
     if (!boardMonth.empty() && table.month < boardMonth) {
@@ -266,38 +361,47 @@ HubTableTake takeHubTable(StandingsContents& standings, const LeaguePacket& tabl
     return take;
 }
 
-MergeReport turnMonth(StandingsContents& standings, const std::string& closedMonth, const std::string& newMonth) {
+MergeReport turnMonth(StandingsRecords& standings, const std::string& closedMonth, const std::string& newMonth) {
     MergeReport report;
-    const StandingsEntry* best = nullptr;
-    for (const auto& entry : standings.entries) {
-        if (entryMonth(entry) != closedMonth.substr(5, 2) || !std::isfinite(entry.entryScore) ||
-            entry.entryScore <= 0)
-            continue;
-        if (!best || entry.entryScore > best->entryScore) best = &entry;  // ties: the first in the file
+    const int closing = monthOf(closedMonth);
+    const size_t count = standingsEntryCount(standings.entries);
+    std::string_view best;
+    double bestScore = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const std::string_view entry = standingsEntryAt(standings.entries, k);
+        const double score = standingsEntryScoreBytes(entry);
+        if (entryMonth(entry) != closing || !std::isfinite(score) || score <= 0) continue;
+        if (best.empty() || score > bestScore) best = entry, bestScore = score;  // ties: the first in the file
     }
     const StandingsHeader blank = newStandingsHeader();
-    standings.header.priorWinnerName = best ? best->entryName : blank.priorWinnerName;
-    standings.header.priorWinnerBbs = best ? best->entryBbs : blank.priorWinnerBbs;
-    standings.header.priorWinnerScore = best ? best->entryScore : 0;
+    standings.header.priorWinnerName = best.empty() ? blank.priorWinnerName : std::string(nameOf(best));
+    standings.header.priorWinnerBbs = best.empty() ? blank.priorWinnerBbs : std::string(bbsOf(best));
+    standings.header.priorWinnerScore = best.empty() ? 0 : bestScore;
     standings.header.headerMonth = newMonth.substr(5, 2);
 
-    std::vector<StandingsEntry> kept;
-    for (auto& entry : standings.entries) {
-        if (closedMonthEntry(entry, newMonth)) {
+    const OpenMonths open(newMonth);
+    std::string kept;
+    kept.reserve(standings.entries.size());
+    for (size_t k = 0; k < count; ++k) {
+        const std::string_view entry = standingsEntryAt(standings.entries, k);
+        if (open.closed(entry)) {
             report.closed++;
             continue;
         }
-        kept.push_back(std::move(entry));
+        kept += entry;
     }
     standings.entries = std::move(kept);
     return report;
 }
 
-bool stampLocation(StandingsContents& standings, const std::string& boardName, const std::string& locationCode) {
+bool stampLocation(StandingsRecords& standings, const std::string& boardName, const std::string& locationCode) {
     bool changed = false;
-    for (auto& entry : standings.entries) {
-        if (!ownEntry(entry, boardName) || entry.entryLoc == locationCode) continue;
-        entry.entryLoc = locationCode;
+    SameBoardAs ofThisBoard(boardName);
+    for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k) {
+        char* const entry = standingsEntryData(standings.entries, k);
+        const std::string_view bytes(entry, kRecord);
+        if (!ofThisBoard(bytes) || field(bytes, kStandingsLocField) == locationCode) continue;
+        putStandingsField(entry, kStandingsLocField, locationCode);
         changed = true;
     }
     return changed;

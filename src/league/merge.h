@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,16 +30,17 @@ struct MergeReport {
     std::vector<std::string> notes;  // one line per refused entry
 };
 
-bool ownEntry(const StandingsEntry& entry, const std::string& boardName);
+// Entries are an entry's 251 bytes (see StandingsRecords).
+bool ownEntry(std::string_view entry, const std::string& boardName);
 std::string nextMonth(const std::string& month);      // "2026-12" -> "2027-01"
 std::string previousMonth(const std::string& month);  // "2027-01" -> "2026-12"
-bool closedMonthEntry(const StandingsEntry& entry, const std::string& leagueMonth);
+bool closedMonthEntry(std::string_view entry, const std::string& leagueMonth);
 
 // A board's packet: its entries (cleaned, stamped with the packet's location code)
 // take the place of that board's entries, where the first of them stood, else at
 // the end. The caller has checked that the packet's board is a member other than
 // this one.
-MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& packet,
+MergeReport mergeBoardPacket(StandingsRecords& standings, const LeaguePacket& packet,
                              const std::string& boardName, const std::string& leagueMonth);
 
 // Board packets merged one after another, as mergeBoardPacket would one by one,
@@ -47,7 +49,7 @@ MergeReport mergeBoardPacket(StandingsContents& standings, const LeaguePacket& p
 // used in between.
 class BoardMerges {
 public:
-    explicit BoardMerges(StandingsContents& standings);
+    explicit BoardMerges(StandingsRecords& standings);
     MergeReport add(LeaguePacket packet, const std::string& boardName, const std::string& leagueMonth);
     void finish();
 
@@ -58,20 +60,21 @@ private:
         bool replaced = false;        // they are those in entries, not the table's own
         size_t at = 0;                // where they stand: a table index, or the place past its end
         bool pastEnd = false;
-        std::vector<StandingsEntry> entries;
+        std::string entries;
     };
-    StandingsContents& standings_;
+    StandingsRecords& standings_;
     std::vector<uint32_t> boardOf_;  // per table entry, its board in boards_
     std::vector<Board> boards_;
     std::unordered_map<std::string, uint32_t> boardIndex_;
     size_t nextPastEnd_ = 0;
+    bool indexed_ = false;  // boardOf_ and boards_ describe the table as it is
 };
 
 // The hub's table: every entry of another board is replaced by the table's, the
 // prior winner and month of the header are taken, and this board's own entries of
 // a month the table has closed are removed (the door adds fresh ones), except
 // those of the month of this board's own clock (YYYY-MM).
-MergeReport mergeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+MergeReport mergeHubTable(StandingsRecords& standings, const LeaguePacket& table, const std::string& boardName,
                           const std::string& clockMonth);
 
 // How a member takes the hub's table when the two clocks may differ by up to a
@@ -86,15 +89,15 @@ struct HubTableTake {
     Use use = Use::Whole;
     MergeReport report;
 };
-HubTableTake takeHubTable(StandingsContents& standings, const LeaguePacket& table, const std::string& boardName,
+HubTableTake takeHubTable(StandingsRecords& standings, const LeaguePacket& table, const std::string& boardName,
                           const std::string& clockMonth, std::string& boardMonth);
 
 // The month's turn from closedMonth to newMonth: the best entry of the closed month
 // (any board) becomes the prior winner ("No Prior Month High Score" when it has
 // none with a score above 0), and every entry of a closed month goes.
-MergeReport turnMonth(StandingsContents& standings, const std::string& closedMonth, const std::string& newMonth);
+MergeReport turnMonth(StandingsRecords& standings, const std::string& closedMonth, const std::string& newMonth);
 
 // Writes the location code into this board's entries; true when any changed.
-bool stampLocation(StandingsContents& standings, const std::string& boardName, const std::string& locationCode);
+bool stampLocation(StandingsRecords& standings, const std::string& boardName, const std::string& locationCode);
 
 }  // namespace kestron

@@ -26,8 +26,9 @@ bool validMonth(std::string_view month) {
 
 std::string encodeLeaguePacket(const LeaguePacket& packet) {
     std::string records;
+    records.reserve(512 + kStandingsRecordLength + packet.entries.size());  // the head goes in front
     if (packet.kind == PacketKind::Table) records += encodeStandingsHeader(packet.header);
-    for (const auto& entry : packet.entries) records += encodeStandingsEntry(entry);
+    records.append(packet.entries, 0, standingsEntryCount(packet.entries) * kStandingsRecordLength);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", platform::crc32Of(records));
     std::string text(kMagic);
@@ -39,10 +40,11 @@ std::string encodeLeaguePacket(const LeaguePacket& packet) {
     text += std::string("\r\nkind ") + (packet.kind == PacketKind::Table ? "table" : "board");
     text += "\r\nrecords " + std::to_string(records.size() / kStandingsRecordLength);
     text += "\r\ncrc32 " + std::string(crc) + "\r\n\r\n";
-    return text + records;
+    records.insert(0, text);
+    return records;
 }
 
-std::optional<LeaguePacket> decodeLeaguePacket(const std::string& bytes, std::string& problem) {
+std::optional<LeaguePacket> decodeLeaguePacket(std::string bytes, std::string& problem) {
     const auto headEnd = bytes.find("\r\n\r\n");
     if (bytes.compare(0, kMagic.size(), kMagic) != 0 || headEnd == std::string::npos) {
         problem = "not a league packet, or its header is cut short";
@@ -97,18 +99,19 @@ std::optional<LeaguePacket> decodeLeaguePacket(const std::string& bytes, std::st
         problem = "its records do not match their checksum";
         return std::nullopt;
     }
-    std::size_t at = 0;
+    std::size_t at = headEnd + 4;
     if (packet.kind == PacketKind::Table) {
         if (recordCount == 0) {
             problem = "a table without its header record";
             return std::nullopt;
         }
-        packet.header = decodeStandingsHeader(std::string(records.substr(0, kStandingsRecordLength)));
-        at = kStandingsRecordLength;
+        packet.header = decodeStandingsHeader(records.substr(0, kStandingsRecordLength));
+        at += kStandingsRecordLength;
     }
-    packet.entries.reserve(recordCount);
-    for (; at < records.size(); at += kStandingsRecordLength)
-        packet.entries.push_back(decodeStandingsEntry(records.substr(at, kStandingsRecordLength)));
+    // The entries keep the packet's own bytes, moved up over its head.
+    bytes.erase(0, at);
+    packet.entries = std::move(bytes);
+    blankStandingsReservedBytes(packet.entries);
     return packet;
 }
 

@@ -24,12 +24,13 @@ struct LeaguePacket {
     std::string month;       // YYYY-MM, the month the sender's standings are for
     int64_t sequence = 0;    // grows with every export of the sending board
     StandingsHeader header;  // tables only
-    std::vector<StandingsEntry> entries;
+    std::string entries;     // whole entries side by side, as in StandingsRecords
 };
 
 std::string encodeLeaguePacket(const LeaguePacket& packet);
 // Null, with the reason in `problem`, for anything but a whole, intact packet.
-std::optional<LeaguePacket> decodeLeaguePacket(const std::string& bytes, std::string& problem);
+// The entries are kept as they are written back (reserved bytes blank).
+std::optional<LeaguePacket> decodeLeaguePacket(std::string bytes, std::string& problem);
 
 // Packet file names: LEAGUE.ZONE-NET-NODE-POINT.SEQUENCE.kdl, so that packets of
 // several senders and exports never share a name in an inbound.

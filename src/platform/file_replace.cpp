@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,9 +94,27 @@ void removeStaleTemporaries(const std::string& target) {
 
 bool mayNotCreate(int error) { return error == EACCES || error == EPERM; }
 
+using Pieces = std::initializer_list<std::string_view>;
+
+size_t sizeOf(Pieces pieces) {
+    size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    return size;
+}
+
+// The pieces one after another from the file's start; an errno, or 0.
+int writePieces(int handle, Pieces pieces) {
+    off_t at = 0;
+    for (const std::string_view piece : pieces) {
+        if (const int error = writeFully(handle, piece, at, true)) return error;
+        at += static_cast<off_t>(piece.size());
+    }
+    return 0;
+}
+
 // Rewrites the target in place under a lock over the whole file: the old contents
 // are read first and written back when the new ones cannot be written in full.
-void rewriteInPlace(const std::string& target, std::string_view bytes, int location) {
+void rewriteInPlace(const std::string& target, Pieces bytes, int location) {
     int handle = -1;
     do {
         handle = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -120,8 +139,8 @@ void rewriteInPlace(const std::string& target, std::string_view bytes, int locat
         at += n;
     }
 
-    int error = writeFully(handle, bytes, 0, true);
-    if (!error && ftruncate(handle, static_cast<off_t>(bytes.size())) != 0) error = errno;
+    int error = writePieces(handle, bytes);
+    if (!error && ftruncate(handle, static_cast<off_t>(sizeOf(bytes))) != 0) error = errno;
     if (!error && fsync(handle) != 0) error = errno;
     if (error) {
         // Either the BBS's old file or the new one: never a mix of the two.
@@ -158,6 +177,10 @@ void syncDirectory(const std::string& dir) {
 }  // namespace
 
 void fileWriteAtomically(const std::string& path, std::string_view bytes, int location) {
+    fileWriteAtomically(path, {bytes}, location);
+}
+
+void fileWriteAtomically(const std::string& path, Pieces bytes, int location) {
     const std::string target = linkTarget(path, location);
     struct stat old {};
     const bool existed = stat(target.c_str(), &old) == 0;
@@ -183,7 +206,7 @@ void fileWriteAtomically(const std::string& path, std::string_view bytes, int lo
         if (existed) return rewriteInPlace(target, bytes, location);
         fail(EPERM, path, location);
     }
-    int error = writeFully(handle, bytes, 0, true);
+    int error = writePieces(handle, bytes);
     if (!error && fsync(handle) != 0) error = errno;
     if (close(handle) != 0 && !error) error = errno;
     if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -2,6 +2,7 @@
 // time for another node, and the system errors mapped to the door's error numbers.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +97,8 @@ std::string fileReadAll(const std::string& path, int location = 0);
 // of this machine's processes that no longer run are removed by the next replace of
 // the same file.
 void fileWriteAtomically(const std::string& path, std::string_view bytes, int location = 0);
+// The same with the bytes in pieces, written one after another (not joined first).
+void fileWriteAtomically(const std::string& path, std::initializer_list<std::string_view> pieces, int location = 0);
 // Gives the file `from`, which holds `bytes`, the name `to` as well, over whatever
 // is there: a hard link where the file system makes one, else a copy written as by
 // fileWriteAtomically. True when linked.

@@ -26,14 +26,14 @@ constexpr size_t kPriorScoreAt = 60;
 constexpr size_t kPriorBbsAt = 76;
 
 // Entry offsets.
-constexpr size_t kBbsAt = 0;
-constexpr size_t kNameAt = 35;
+constexpr size_t kBbsAt = kStandingsBbsField.at;
+constexpr size_t kNameAt = kStandingsNameField.at;
 constexpr size_t kScoreAt = 60;
 constexpr size_t kTagAt = 68;
-constexpr size_t kDateAt = 76;
+constexpr size_t kDateAt = kStandingsDateField.at;
 constexpr size_t kReservedByteAt = 81;
-constexpr size_t kLocAt = 82;
-constexpr size_t kPlaysAt = 85;
+constexpr size_t kLocAt = kStandingsLocField.at;
+constexpr size_t kPlaysAt = kStandingsPlaysField.at;
 
 std::string wholeRecord(std::string_view bytes) {
     std::string raw(bytes.substr(0, std::min(bytes.size(), kRecord)));
@@ -126,20 +126,56 @@ bool refreshStandingsEntry(std::string& raw, const StandingsOwnFields& fields) {
     return raw != before;
 }
 
-StandingsContents readStandingsFile() {
-    StandingsContents contents;
+namespace {
+
+// The header decoded and the entries' bytes as stored.
+StandingsRecords readStoredRecords() {
+    StandingsRecords records;
     const std::string name = path();
     if (!platform::fileExists(name)) {
-        contents.header = newStandingsHeader();
-        return contents;
+        records.header = newStandingsHeader();
+        return records;
     }
-    const std::string bytes = platform::fileReadAll(name, kLocationRead);
-    contents.header = decodeStandingsHeader(bytes);
-    const size_t records = bytes.size() / kRecord;
-    if (records > 1) contents.entries.reserve(records - 1);
-    const std::string_view all(bytes);
-    for (size_t k = 1; k < records; ++k) contents.entries.push_back(decodeStandingsEntry(all.substr(k * kRecord, kRecord)));
+    const platform::FileHold file(platform::fileOpen(name, platform::OpenMode::Read, kLocationRead));
+    records.header = decodeStandingsHeader(platform::fileReadAt(file, 0, kRecord, kLocationRead));
+    // A torn tail is no entry.
+    const int64_t whole = platform::fileLength(file) / int64_t{kRecord} * int64_t{kRecord};
+    if (whole > int64_t{kRecord})
+        records.entries = platform::fileReadAt(file, kRecord, whole - int64_t{kRecord}, kLocationRead);
+    return records;
+}
+
+}  // namespace
+
+StandingsRecords readStandingsRecords() {
+    StandingsRecords records = readStoredRecords();
+    blankStandingsReservedBytes(records.entries);
+    return records;
+}
+
+StandingsContents readStandingsFile() {
+    StandingsRecords records = readStoredRecords();
+    StandingsContents contents{std::move(records.header), {}};
+    const size_t count = standingsEntryCount(records.entries);
+    contents.entries.reserve(count);
+    for (size_t k = 0; k < count; ++k) contents.entries.push_back(decodeStandingsEntry(standingsEntryAt(records.entries, k)));
     return contents;
+}
+
+size_t standingsEntryCount(std::string_view entries) { return entries.size() / kRecord; }
+
+std::string_view standingsEntryAt(std::string_view entries, size_t k) { return entries.substr(k * kRecord, kRecord); }
+
+char* standingsEntryData(std::string& entries, size_t k) { return entries.data() + k * kRecord; }
+
+void blankStandingsReservedBytes(std::string& entries) {
+    for (size_t at = kReservedByteAt; at < entries.size(); at += kRecord) entries[at] = ' ';
+}
+
+void putStandingsField(char* entry, StandingsField field, std::string_view text) {
+    const size_t kept = std::min(text.size(), field.width);
+    std::copy_n(text.data(), kept, entry + field.at);
+    std::fill_n(entry + field.at + kept, field.width - kept, ' ');
 }
 
 StandingsHeader scanStandingsFile(const std::function<void(size_t, std::string_view)>& visit) {
@@ -222,9 +258,17 @@ bool createStandingsFile() {
 }
 
 void rewriteStandingsFile(const StandingsContents& contents) {
-    std::string bytes = encodeStandingsHeader(contents.header);
-    for (const auto& entry : contents.entries) bytes += encodeStandingsEntry(entry);
-    platform::fileWriteAtomically(path(), bytes, kLocationWrite);
+    StandingsRecords records{contents.header, {}};
+    records.entries.reserve(contents.entries.size() * kRecord);
+    for (const auto& entry : contents.entries) records.entries += encodeStandingsEntry(entry);
+    rewriteStandingsRecords(records);
+}
+
+void rewriteStandingsRecords(const StandingsRecords& records) {
+    const size_t whole = records.entries.size() / kRecord * kRecord;
+    const std::string header = encodeStandingsHeader(records.header);
+    platform::fileWriteAtomically(path(), {header, std::string_view(records.entries).substr(0, whole)},
+                                  kLocationWrite);
 }
 
 platform::LockFileHold takeStandingsLock() {

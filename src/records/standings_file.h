@@ -59,13 +59,43 @@ std::string encodeStandingsHeader(const StandingsHeader& header);
 StandingsEntry decodeStandingsEntry(std::string_view bytes);
 std::string encodeStandingsEntry(const StandingsEntry& entry);
 
-// The league tool's interface: the whole file read, merged in memory and replaced.
+// The whole file read, changed in memory and replaced: the league tool's interface
+// (as bytes) and the players tool's (decoded).
 
 // The whole file. A missing file reads as a new header and no entries; a file
 // shorter than a header reads as that header zero-filled.
 StandingsContents readStandingsFile();
 // Replaces the whole file at once (a reader never sees half of it).
 void rewriteStandingsFile(const StandingsContents& contents);
+
+// The whole file with its entries left as bytes, side by side: a pass over a table
+// of a hundred thousand entries reads a field or two of each and moves the rest
+// as they are. Entries are kept as they are written back (each encoding blanks the
+// reserved byte), so that what is written is what rewriteStandingsFile would write.
+struct StandingsRecords {
+    StandingsHeader header;
+    std::string entries;  // whole entries, kStandingsRecordLength bytes each
+};
+StandingsRecords readStandingsRecords();
+void rewriteStandingsRecords(const StandingsRecords& records);
+// Whole entries, side by side: how many, the k-th (0-based), and its bytes to change.
+size_t standingsEntryCount(std::string_view entries);
+std::string_view standingsEntryAt(std::string_view entries, size_t k);
+char* standingsEntryData(std::string& entries, size_t k);
+// Blanks the reserved byte of each whole entry, as every encoding does.
+void blankStandingsReservedBytes(std::string& entries);
+// An entry's texts: where each stands in its bytes, and how wide it is.
+struct StandingsField {
+    size_t at;
+    size_t width;
+};
+inline constexpr StandingsField kStandingsBbsField{0, 35};
+inline constexpr StandingsField kStandingsNameField{35, 25};
+inline constexpr StandingsField kStandingsDateField{76, 5};
+inline constexpr StandingsField kStandingsLocField{82, 3};
+inline constexpr StandingsField kStandingsPlaysField{85, 5};
+// The text cut to the field's width or blank-padded, into an entry's bytes.
+void putStandingsField(char* entry, StandingsField field, std::string_view text);
 
 // The door's interface: the visit's update and the standings screen read the file
 // in batches and write only this board's entries, in place.

@@ -1,6 +1,8 @@
 // Standings entries and packets for the league tests.
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "league/packet.h"
 #include "records/standings_file.h"
@@ -20,15 +22,26 @@ inline StandingsEntry entry(const std::string& bbs, const std::string& name, dou
     return decodeStandingsEntry(encodeStandingsEntry(e));
 }
 
+// Entries as the league keeps them: their bytes side by side.
+inline std::string bytesOf(const std::vector<StandingsEntry>& entries) {
+    std::string bytes;
+    for (const auto& e : entries) bytes += encodeStandingsEntry(e);
+    return bytes;
+}
+
+inline StandingsRecords records(const std::vector<StandingsEntry>& entries) {
+    return {newStandingsHeader(), bytesOf(entries)};
+}
+
 inline LeaguePacket boardPacket(const std::string& board, const std::string& location, int64_t sequence,
-                                std::vector<StandingsEntry> entries, const std::string& month = "2026-12") {
+                                const std::vector<StandingsEntry>& entries, const std::string& month = "2026-12") {
     LeaguePacket packet;
     packet.league = "KDL";
     packet.board = board;
     packet.location = location;
     packet.month = month;
     packet.sequence = sequence;
-    packet.entries = std::move(entries);
+    packet.entries = bytesOf(entries);
     return packet;
 }
 
@@ -42,6 +55,13 @@ inline std::vector<std::string> listing(const std::vector<StandingsEntry>& entri
         out.push_back(name + "@" + bbs + "=" + std::to_string(static_cast<long>(e.entryScore)) + "/" + e.entryLoc);
     }
     return out;
+}
+
+inline std::vector<std::string> listing(std::string_view entries) {
+    std::vector<StandingsEntry> decoded;
+    for (size_t k = 0; k < standingsEntryCount(entries); ++k)
+        decoded.push_back(decodeStandingsEntry(standingsEntryAt(entries, k)));
+    return listing(decoded);
 }
 
 }  // namespace kestron::testing

@@ -11,22 +11,23 @@ namespace kestron {
 namespace {
 
 using testing::boardPacket;
+using testing::bytesOf;
 using testing::entry;
 using testing::listing;
 using V = std::vector<std::string>;
 
 const std::string kSelf = "Alpha BBS";
 
-StandingsContents table() {
-    StandingsContents standings;
+StandingsRecords table() {
+    StandingsRecords standings;
     standings.header = newStandingsHeader();
-    standings.entries = {entry("Alpha BBS", "ANN", 500, "12-01", "ALP"), entry("Beta BBS", "BOB", 300),
-                         entry("Gamma BBS", "GUS", 200), entry("beta bbs ", "BEA", 100)};
+    standings.entries = bytesOf({entry("Alpha BBS", "ANN", 500, "12-01", "ALP"), entry("Beta BBS", "BOB", 300),
+                         entry("Gamma BBS", "GUS", 200), entry("beta bbs ", "BEA", 100)});
     return standings;
 }
 
 TEST(MergeBoardPacket, ReplacesAllOfItsBoardWhereItStoodAndLeavesTheRest) {
-    StandingsContents standings = table();
+    StandingsRecords standings = table();
     const MergeReport report = mergeBoardPacket(
         standings, boardPacket("Beta BBS", "BET", 2, {entry("Beta BBS", "BOB", 350), entry("BETA BBS", "NED", 10)}),
         kSelf, "2026-12");
@@ -55,14 +56,14 @@ TEST(BoardMerges, EndAsPacketsMergedOneByOne) {
         boardPacket("Delta BBS", "DEL", 2, {entry("Delta BBS", "DAN", 95), entry("Delta BBS", "DOT", 91)}),
         boardPacket("beta bbs", "BET", 3, {entry("BETA BBS", "BEA", 120)}),
     };
-    StandingsContents oneByOne = table();
+    StandingsRecords oneByOne = table();
     std::vector<MergeReport> reports;
     for (const LeaguePacket& packet : packets) reports.push_back(mergeBoardPacket(oneByOne, packet, kSelf, "2026-12"));
     EXPECT_EQ(listing(oneByOne.entries),
               (V{"ANN@Alpha BBS=500/ALP", "BEA@BETA BBS=120/BET", "DAN@Delta BBS=95/DEL", "DOT@Delta BBS=91/DEL",
                  "ZOE@Zeta BBS=70/ZET", "GIL@Gamma BBS=60/GAM"}));
 
-    StandingsContents together = table();
+    StandingsRecords together = table();
     BoardMerges merges(together);
     for (size_t i = 0; i < packets.size(); ++i)
         EXPECT_EQ(merges.add(packets[i], kSelf, "2026-12").taken, reports[i].taken) << i;
@@ -71,8 +72,8 @@ TEST(BoardMerges, EndAsPacketsMergedOneByOne) {
 }
 
 TEST(MergeBoardPacket, BadAndForeignEntriesAreLeftOutOrCleaned) {
-    StandingsContents standings = table();
-    const StandingsEntry own = standings.entries[0];
+    StandingsRecords standings = table();
+    const std::string own(standingsEntryAt(standings.entries, 0));
     const MergeReport report = mergeBoardPacket(
         standings,
         boardPacket("Beta BBS", "BET", 2,
@@ -84,7 +85,7 @@ TEST(MergeBoardPacket, BadAndForeignEntriesAreLeftOutOrCleaned) {
         kSelf, "2026-12");
     EXPECT_EQ(listing(standings.entries), (V{"ANN@Alpha BBS=500/ALP", "B [2JOB@Beta BBS=300/BET",
                                              "SOON@Beta BBS=5/BET", "GUS@Gamma BBS=200/   "}));
-    EXPECT_EQ(standings.entries[0].raw, own.raw) << "this board's entry is untouched";
+    EXPECT_EQ(standingsEntryAt(standings.entries, 0), own) << "this board's entry is untouched";
     EXPECT_EQ(report.taken, 2);
     EXPECT_EQ(report.cleaned, 2);  // the second one then repeats the first
     EXPECT_EQ(report.refused, 7);
@@ -93,8 +94,8 @@ TEST(MergeBoardPacket, BadAndForeignEntriesAreLeftOutOrCleaned) {
 }
 
 TEST(MergeHubTable, TakesEveryOtherBoardAndTheHeaderButNeverOwnEntries) {
-    StandingsContents standings = table();
-    standings.entries.push_back(entry("Alpha BBS", "OLDIE", 40, "11-28"));
+    StandingsRecords standings = table();
+    standings.entries += encodeStandingsEntry(entry("Alpha BBS", "OLDIE", 40, "11-28"));
     LeaguePacket hub = boardPacket("Hub BBS", "HUB", 5,
                                    {entry("Hub BBS", "HAL", 800, "12-19", "HUB"), entry("Alpha BBS", "ANN", 1),
                                     entry("Beta BBS", "BOB", 360, "12-20", "BET"), entry("Zeta BBS", "Z", NAN)});
@@ -116,8 +117,8 @@ TEST(MergeHubTable, TakesEveryOtherBoardAndTheHeaderButNeverOwnEntries) {
     EXPECT_EQ(standings.header.headerMonth, "12");
 }
 
-LeaguePacket hubTable(const std::string& month, std::vector<StandingsEntry> entries) {
-    LeaguePacket hub = boardPacket("Hub BBS", "HUB", 9, std::move(entries), month);
+LeaguePacket hubTable(const std::string& month, const std::vector<StandingsEntry>& entries) {
+    LeaguePacket hub = boardPacket("Hub BBS", "HUB", 9, entries, month);
     hub.kind = PacketKind::Table;
     hub.header = newStandingsHeader();
     hub.header.headerMonth = month.substr(5, 2);
@@ -130,10 +131,10 @@ LeaguePacket hubTable(const std::string& month, std::vector<StandingsEntry> entr
 TEST(TakeHubTable, ClocksUpToAMonthApartLoseNoEntryOfThisBoardsMonth) {
     using Use = HubTableTake::Use;
     // The hub has turned to January; this board's clock still says December.
-    StandingsContents standings;
+    StandingsRecords standings;
     standings.header = newStandingsHeader();
-    standings.entries = {entry("Alpha BBS", "ANN", 500, "12-01"), entry("Beta BBS", "BOB", 300, "12-20"),
-                         entry("Alpha BBS", "AL", 200, "12-31")};
+    standings.entries = bytesOf({entry("Alpha BBS", "ANN", 500, "12-01"), entry("Beta BBS", "BOB", 300, "12-20"),
+                         entry("Alpha BBS", "AL", 200, "12-31")});
     std::string month = "2026-12";
     HubTableTake take = takeHubTable(standings, hubTable("2027-01", {entry("Beta BBS", "NEWB", 10, "01-01")}),
                                      kSelf, "2026-12", month);
@@ -152,8 +153,8 @@ TEST(TakeHubTable, ClocksUpToAMonthApartLoseNoEntryOfThisBoardsMonth) {
     EXPECT_EQ(month, "2027-01");
 
     // This board turned first: the hub's December table keeps both of its months.
-    standings.entries = {entry("Alpha BBS", "ANN", 500, "12-01"), entry("Alpha BBS", "NEW", 5, "01-01"),
-                         entry("Beta BBS", "BOB", 300, "12-20")};
+    standings.entries = bytesOf({entry("Alpha BBS", "ANN", 500, "12-01"), entry("Alpha BBS", "NEW", 5, "01-01"),
+                         entry("Beta BBS", "BOB", 300, "12-20")});
     month = "2026-12";
     take = takeHubTable(standings, hubTable("2026-12", {entry("Beta BBS", "BOB", 350, "12-20")}), kSelf,
                         "2027-01", month);
@@ -169,17 +170,17 @@ TEST(TakeHubTable, ClocksUpToAMonthApartLoseNoEntryOfThisBoardsMonth) {
     EXPECT_EQ(listing(standings.entries), before);
 
     // A clock two months ahead of the table still keeps the entries of its own month.
-    standings.entries = {entry("Alpha BBS", "FEB", 5, "02-01")};
+    standings.entries = bytesOf({entry("Alpha BBS", "FEB", 5, "02-01")});
     month = "2026-12";
     takeHubTable(standings, hubTable("2026-12", {}), kSelf, "2027-02", month);
     EXPECT_EQ(listing(standings.entries), (V{"FEB@Alpha BBS=5/   "}));
 }
 
 TEST(TurnMonth, BestOfTheClosedMonthWinsAndItsEntriesGo) {
-    StandingsContents standings;
-    standings.entries = {entry("Alpha BBS", "ANN", 500, "11-30"), entry("Beta BBS", "BOB", 700, "11-02"),
+    StandingsRecords standings;
+    standings.entries = bytesOf({entry("Alpha BBS", "ANN", 500, "11-30"), entry("Beta BBS", "BOB", 700, "11-02"),
                          entry("Gamma BBS", "GUS", 700, "11-15"), entry("Gamma BBS", "OLD", 9000, "10-31"),
-                         entry("Beta BBS", "NEW", 20, "12-01"), entry("Beta BBS", "NAN", NAN, "11-30")};
+                         entry("Beta BBS", "NEW", 20, "12-01"), entry("Beta BBS", "NAN", NAN, "11-30")});
     const MergeReport report = turnMonth(standings, "2026-11", "2026-12");
     EXPECT_EQ(standings.header.priorWinnerName.substr(0, 3), "BOB") << "ties go to the first in the file";
     EXPECT_EQ(standings.header.priorWinnerBbs.substr(0, 8), "Beta BBS");

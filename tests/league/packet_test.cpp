@@ -34,16 +34,18 @@ TEST(LeaguePacket, RoundTripsWhole) {
     EXPECT_EQ(back->header.priorWinnerScore, 1234);
     EXPECT_EQ(back->header.priorWinnerName.substr(0, 6), "WINNER");
     EXPECT_EQ(listing(back->entries), listing(table.entries));
-    EXPECT_EQ(back->entries[0].raw, table.entries[0].raw);
+    EXPECT_EQ(back->entries, table.entries);
 }
 
 TEST(LeaguePacket, AHubTableOfAHundredBoardsOfAThousandPlayersIsTaken) {
     LeaguePacket table = sampleTable();
-    table.entries.assign(100000, table.entries[0]);
+    const std::string one = table.entries.substr(0, kStandingsRecordLength);
+    table.entries.clear();
+    for (int k = 0; k < 100000; ++k) table.entries += one;
     std::string problem;
     const auto back = decodeLeaguePacket(encodeLeaguePacket(table), problem);
     ASSERT_TRUE(back) << problem;
-    EXPECT_EQ(back->entries.size(), 100000u);
+    EXPECT_EQ(standingsEntryCount(back->entries), 100000u);
 }
 
 TEST(LeaguePacket, DamagedPacketsAreRefused) {
