@@ -13,7 +13,8 @@ build=(
   build-essential cmake pkg-config
   libvterm-dev          # the local console's terminal emulator
   libncurses-dev        # terminfo, to decode the sysop's function keys
-  zlib1g-dev            # reads the gzip'd system console font; league packet checksums
+  zlib1g-dev            # reads the gzip'd system console font
+  libdeflate-dev        # league packet checksums (CRC-32), fast enough for a hub's whole table
   console-setup-linux   # the 8 x 8 console font for the block-letter banner
 )
 package=(

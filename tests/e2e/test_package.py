@@ -78,7 +78,7 @@ class PackageTest(DoorCase, unittest.TestCase):
         self.assertEqual(fields["Version"], self.version)
         # The libraries come from dpkg-shlibdeps, with their versions; the font by hand.
         for library in ("libc6 (>=", "libstdc++6 (>=", "libvterm0 (>=", "libtinfo6 (>=",
-                        "zlib1g (>="):
+                        "zlib1g (>=", "libdeflate0 (>="):
             self.assertIn(library, fields["Depends"])
         self.assertIn("console-setup-linux", fields["Recommends"])
 
