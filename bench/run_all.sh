@@ -25,6 +25,9 @@ trap 'rm -rf "$json"' EXIT
 tabled="score_table standings league"
 echo "== in-process benchmarks ($(date -u +%Y-%m-%d), median of 3 repetitions)"
 for name in $tabled; do
+    # The writes of the program before on the disk first: an import's flushes
+    # would otherwise wait for the files of a million players.
+    sync
     "$build/bench/bench_$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
         --benchmark_format=json >"$json/$name.json" 2>/dev/null
 done

@@ -29,7 +29,7 @@ LeagueState parseLeagueState(const std::string& text) {
         int64_t number = 0;
         if (key == "sequence" && readCount(value, number)) {
             state.sequence = number;
-        } else if (key == "month" && value.size() == 7 && value[4] == '-') {
+        } else if (key == "month" && leagueMonthText(value)) {  // a garbled one: a first run's month
             state.month = value;
         } else if (key == "seen") {
             const auto split = value.find(' ');

@@ -16,12 +16,6 @@ constexpr std::string_view kMagic = "KESTRON LEAGUE PACKET 1";
 // table of a large league (a thousand boards of a thousand players, 251 MB) fits.
 constexpr std::size_t kMaxRecords = 1000000;
 
-bool validMonth(std::string_view month) {
-    int year = 0, number = 0;
-    return month.size() == 7 && month[4] == '-' && exactNumber(month.substr(0, 4), year) &&
-           exactNumber(month.substr(5, 2), number) && number >= 1 && number <= 12;
-}
-
 }  // namespace
 
 std::string encodeLeaguePacket(const LeaguePacket& packet) {
@@ -72,7 +66,7 @@ std::optional<LeaguePacket> decodeLeaguePacket(std::string bytes, std::string& p
         if (key == "league") packet.league = value;
         else if (key == "board") packet.board = value;
         else if (key == "location") packet.location = value;
-        else if (key == "month") packet.month = value, good = validMonth(value);
+        else if (key == "month") packet.month = value, good = leagueMonthText(value);
         else if (key == "sequence") good = haveSequence = exactNumber(value, packet.sequence) && packet.sequence > 0;
         else if (key == "kind") {
             good = haveKind = value == "board" || value == "table";

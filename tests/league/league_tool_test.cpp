@@ -255,6 +255,19 @@ TEST_F(LeagueTool, HubsFirstRunClosesAMonthItFindsInTheStandings) {
     EXPECT_EQ(readLeagueState().month, thisMonth());
 }
 
+// KESTRON.LGS written by hand or cut short: a month that is not YYYY-MM with MM of
+// 01-12 is read as none (the run takes the clock's month) instead of ending the tool.
+TEST_F(LeagueTool, AGarbledMonthInItsStateIsAFirstRunsMonth) {
+    writeStandings({entry("Alpha BBS", "ANN", 200, day_)});
+    for (const std::string month : {"2026-ab", "2026-13", "20x6-01", "2026-00"}) {
+        spill(dir_ / kLeagueStateFileName, "sequence 4\nmonth " + month + "\n");
+        leagueImport(config("self"));
+        EXPECT_EQ(readLeagueState().month, thisMonth()) << month;
+        EXPECT_EQ(readLeagueState().sequence, 4) << month;
+    }
+    EXPECT_EQ(listing(readStandingsFile().entries), (V{"ANN@Alpha BBS=200/ALP"}));
+}
+
 TEST_F(LeagueTool, CommandLinePathsCountFromTheLeagueFile) {
     fs::create_directories(dir_ / "board");
     spill(dir_ / "board/league.cfg",
