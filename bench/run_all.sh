@@ -28,7 +28,10 @@ for name in $tabled; do
     # The writes of the program before on the disk first: an import's flushes
     # would otherwise wait for the files of a million players.
     sync
-    "$build/bench/bench_$name" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    # Repetitions of a figure and of its baseline interleaved: a shared machine's
+    # load that changes meanwhile falls on both.
+    "$build/bench/bench_$name" --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true \
         --benchmark_format=json >"$json/$name.json" 2>/dev/null
 done
 /usr/bin/python3 - "$json" <<'EOF'

@@ -3,10 +3,12 @@
 #include "records/standings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <string_view>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -81,7 +83,9 @@ public:
         place(keys_.size() - 1);
     }
     int64_t record(size_t i) const { return records_[i]; }
-    std::string head(size_t i) const { return heads_.substr(i * kStandingsEntryHeadLength, kStandingsEntryHeadLength); }
+    std::string_view headView(size_t i) const {
+        return std::string_view(heads_).substr(i * kStandingsEntryHeadLength, kStandingsEntryHeadLength);
+    }
     void setHead(size_t i, std::string_view head) {
         heads_.replace(i * kStandingsEntryHeadLength, kStandingsEntryHeadLength, head);
     }
@@ -105,6 +109,26 @@ private:
     std::vector<int64_t> records_;
     std::string heads_;             // kStandingsEntryHeadLength each
     std::vector<uint32_t> slots_;   // 0 free, else the entry's index + 1
+};
+
+// A count as "%5d" writes it (right-aligned in five, longer when it must be),
+// without a formatted print for each of a hundred thousand players.
+class PlaysText {
+public:
+    explicit PlaysText(int count) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        const auto length = static_cast<size_t>(end - digits);
+        const size_t pad = length < 5 ? 5 - length : 0;
+        std::fill_n(text_, pad, ' ');
+        std::memcpy(text_ + pad, digits, length);
+        length_ = pad + length;
+    }
+    std::string_view text() const { return {text_, length_}; }
+
+private:
+    char text_[16];
+    size_t length_ = 0;
 };
 
 std::string ownBoardKey() { return matchKey(printableName(callerInfo.bbsName), 35); }
@@ -162,9 +186,12 @@ public:
         scores_[k] = usableScore(standingsEntryScoreBytes(entry));
         char* const start = texts_->texts.data() + k * kTextLength;
         char* text = start;
-        for (const std::string_view field : {standingsEntryBbsBytes(entry), standingsEntryNameBytes(entry),
-                                             standingsEntryLocBytes(entry), standingsEntryPlaysBytes(entry)})
-            text = std::copy(field.begin(), field.end(), text);
+        // Copies of known lengths, which the compiler does in place.
+        for (const StandingsField field :
+             {kStandingsBbsField, kStandingsNameField, kStandingsLocField, kStandingsPlaysField}) {
+            std::memcpy(text, entry.data() + field.at, field.width);
+            text += field.width;
+        }
         makePrintable(start, kTextLength);
     }
 
@@ -298,9 +325,19 @@ void updateStandings() {
     openPlayerFile();
     const int64_t players = playerRecordCount();
     ownEntries.reserve(static_cast<size_t>(players));
+    // A board's entries mostly stand together: the answer for the BBS name of the
+    // entry before is kept.
+    std::array<char, kStandingsBbsField.width> lastBbs{};
+    bool lastKnown = false, lastOwn = false;
     scanStandingsFile([&](size_t k, std::string_view entry) {
         rows.add(entry);
-        if (!sameNameAsKey(standingsEntryBbsBytes(entry), ownBoard)) return;
+        const char* const bbs = entry.data() + kStandingsBbsField.at;
+        if (!lastKnown || std::memcmp(bbs, lastBbs.data(), lastBbs.size()) != 0) {
+            std::memcpy(lastBbs.data(), bbs, lastBbs.size());
+            lastOwn = sameNameAsKey(standingsEntryBbsBytes(entry), ownBoard);
+            lastKnown = true;
+        }
+        if (!lastOwn) return;
         const NameKey key = nameKey(standingsEntryNameBytes(entry));
         if (ownEntries.find(key) == OwnEntries::kNone)
             ownEntries.add(key, static_cast<int64_t>(k) + 2, entry.substr(0, kStandingsEntryHeadLength));
@@ -308,6 +345,7 @@ void updateStandings() {
 
     {
         StandingsEntryWriter writer;
+        std::string head;  // the entry being refreshed, its room kept from one player to the next
         scanPlayerRecordBytes(players, [&](int64_t, std::string_view raw) {
             const std::string_view playerName = playerNameBytes(raw);
             if (trimRightView(playerName).empty() || playerName[0] == '\0') return true;
@@ -319,13 +357,12 @@ void updateStandings() {
             char date[5];
             std::copy_n(playerLastPlayDateBytes(raw).data(), sizeof date, date);
             makePrintable(date, sizeof date);
-            char plays[16];
-            std::snprintf(plays, sizeof plays, "%5d", playerGamesThisMonthBytes(raw));
+            const PlaysText plays(playerGamesThisMonthBytes(raw));
             const StandingsOwnFields fields{ownBbs, usableScore(playerScoreBytes(raw)),
-                                            std::string_view(date, sizeof date), plays};
+                                            std::string_view(date, sizeof date), plays.text()};
             const size_t match = ownEntries.find(key);
             if (match != OwnEntries::kNone) {
-                std::string head = ownEntries.head(match);
+                head.assign(ownEntries.headView(match));
                 // An entry of another month stays as it is, and none is added.
                 if (standingsEntryDateBytes(head).substr(0, 2) != month) return true;
                 // The rest of the record is as stored: only the head is written.

@@ -3,6 +3,7 @@
 #include "records/standings_file.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -46,6 +47,11 @@ std::string path() { return platform::fileResolveCase(kStandingsFileName); }
 // The text cut to width or blank-padded, in place.
 void put(std::string& raw, size_t at, std::string_view text, size_t width) {
     const size_t kept = std::min(text.size(), width);
+    if (raw.size() >= at + width) {  // in place, as a field of a whole record or head
+        std::copy_n(text.data(), kept, raw.data() + at);
+        std::fill_n(raw.data() + at + kept, width - kept, ' ');
+        return;
+    }
     raw.replace(at, kept, text.substr(0, kept));
     raw.replace(at + kept, width - kept, width - kept, ' ');
 }
@@ -120,10 +126,13 @@ void putStandingsOwnFields(std::string& raw, const StandingsOwnFields& fields) {
 
 bool refreshStandingsEntry(std::string& raw, const StandingsOwnFields& fields) {
     // Compared as encoded: a reserved byte that is not blank alone is no change.
-    std::string before = raw;
-    before[kReservedByteAt] = ' ';
+    // (Kept on the stack: the update refreshes every player of a board.)
+    std::array<char, kRecord> before;
+    const size_t size = std::min(raw.size(), kRecord);
+    std::copy_n(raw.begin(), size, before.begin());
+    if (size > kReservedByteAt) before[kReservedByteAt] = ' ';
     putStandingsOwnFields(raw, fields);
-    return raw != before;
+    return raw.size() != size || !std::equal(raw.begin(), raw.end(), before.begin());
 }
 
 namespace {

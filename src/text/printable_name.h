@@ -13,9 +13,10 @@ namespace kestron {
 // already in the shared player file, never reaches a caller's screen, a bulletin
 // or the hall of fame as a terminal sequence. Every other byte is kept.
 inline void makePrintable(char* text, size_t length) {
+    // Every byte stored again, changed or not: a loop without a branch per byte.
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 32 || byte == 127) text[i] = '?';
+        text[i] = byte < 32 || byte == 127 ? '?' : text[i];
     }
 }
 
