@@ -123,7 +123,7 @@ bool sameBbsBytes(const char* a, const char* b) { return std::memcmp(a, b, kStan
 class SameBoardAs {
 public:
     explicit SameBoardAs(std::string_view board) : board_(board) {}
-    bool operator()(std::string_view entry) {
+    bool names(std::string_view entry) {
         const std::string_view bbs = bbsOf(entry);
         if (!known_ || !sameBbsBytes(bbs.data(), last_.data())) {
             std::copy(bbs.begin(), bbs.end(), last_.begin());
@@ -202,7 +202,7 @@ MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName, 
     MergeReport report;
     std::string location = packet.location;
     blankControls(location);
-    const OpenMonths open(leagueMonth);
+    const OpenMonths months(leagueMonth);
     // The entries taken are moved up in the packet's own bytes, which become the board's.
     std::string& entries = packet.entries;
     const size_t count = standingsEntryCount(entries);
@@ -217,7 +217,7 @@ MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName, 
         char* const entry = standingsEntryData(entries, k);
         if (!admit(entry, report)) continue;
         const std::string_view bytes(entry, kRecord);
-        if (!ofPacket(bytes) || ofThisBoard(bytes)) {
+        if (!ofPacket.names(bytes) || ofThisBoard.names(bytes)) {
             report.refused++;
             report.notes.push_back("left out " + shown(bytes) + ": a board's packet speaks only for that board");
             continue;
@@ -230,7 +230,7 @@ MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName, 
             report.notes.push_back("left out a second entry for " + shown(bytes));
             continue;
         }
-        if (open.closed(bytes)) {
+        if (months.closed(bytes)) {
             report.closed++;
             continue;
         }
@@ -294,15 +294,15 @@ namespace {
 MergeReport mergeTable(StandingsRecords& standings, const LeaguePacket& table, const std::string& boardName,
                        const std::string& clockMonth, bool otherBoardsOnly) {
     MergeReport report;
-    const OpenMonths open(table.month);
+    const OpenMonths months(table.month);
     const int clock = monthOf(clockMonth);
     SameBoardAs ofThisBoard(boardName);
     std::string merged;
     merged.reserve(standings.entries.size() + table.entries.size());
     for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k) {
         const std::string_view entry = standingsEntryAt(standings.entries, k);
-        if (!ofThisBoard(entry)) continue;
-        if (!otherBoardsOnly && open.closed(entry) && entryMonth(entry) != clock) {
+        if (!ofThisBoard.names(entry)) continue;
+        if (!otherBoardsOnly && months.closed(entry) && entryMonth(entry) != clock) {
             report.closed++;
             continue;
         }
@@ -312,11 +312,11 @@ MergeReport mergeTable(StandingsRecords& standings, const LeaguePacket& table, c
     std::array<char, kRecord> entry;
     for (size_t k = 0; k < standingsEntryCount(table.entries); ++k) {
         const std::string_view stored = standingsEntryAt(table.entries, k);
-        if (ofThisBoard(stored)) continue;
+        if (ofThisBoard.names(stored)) continue;
         std::copy(stored.begin(), stored.end(), entry.begin());
         if (!admit(entry.data(), report)) continue;
         const std::string_view bytes(entry.data(), kRecord);
-        if (ofThisBoard(bytes)) continue;  // cleaning made it read as this board's
+        if (ofThisBoard.names(bytes)) continue;  // cleaning made it read as this board's
         if (!players.insert(playerKey(bytes)).second) {
             report.refused++;
             report.notes.push_back("left out a second entry for " + shown(bytes));
@@ -379,12 +379,12 @@ MergeReport turnMonth(StandingsRecords& standings, const std::string& closedMont
     standings.header.priorWinnerScore = best.empty() ? 0 : bestScore;
     standings.header.headerMonth = newMonth.substr(5, 2);
 
-    const OpenMonths open(newMonth);
+    const OpenMonths months(newMonth);
     std::string kept;
     kept.reserve(standings.entries.size());
     for (size_t k = 0; k < count; ++k) {
         const std::string_view entry = standingsEntryAt(standings.entries, k);
-        if (open.closed(entry)) {
+        if (months.closed(entry)) {
             report.closed++;
             continue;
         }
@@ -400,7 +400,7 @@ bool stampLocation(StandingsRecords& standings, const std::string& boardName, co
     for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k) {
         char* const entry = standingsEntryData(standings.entries, k);
         const std::string_view bytes(entry, kRecord);
-        if (!ofThisBoard(bytes) || field(bytes, kStandingsLocField) == locationCode) continue;
+        if (!ofThisBoard.names(bytes) || field(bytes, kStandingsLocField) == locationCode) continue;
         putStandingsField(entry, kStandingsLocField, locationCode);
         changed = true;
     }
