@@ -118,27 +118,10 @@ std::string playerKey(std::string_view entry) {
 // The BBS names of two entries byte for byte (a compare of known length, inlined).
 bool sameBbsBytes(const char* a, const char* b) { return std::memcmp(a, b, kStandingsBbsField.width) == 0; }
 
-// Whether entries name a board, the answer kept for the last BBS name asked
-// about: a board's entries mostly stand together.
-class SameBoardAs {
-public:
-    explicit SameBoardAs(std::string_view board) : board_(board) {}
-    bool names(std::string_view entry) {
-        const std::string_view bbs = bbsOf(entry);
-        if (!known_ || !sameBbsBytes(bbs.data(), last_.data())) {
-            std::copy(bbs.begin(), bbs.end(), last_.begin());
-            answer_ = sameBoard(bbs, board_);
-            known_ = true;
-        }
-        return answer_;
-    }
-
-private:
-    std::string_view board_;
-    std::array<char, kStandingsBbsField.width> last_{};
-    bool known_ = false;
-    bool answer_ = false;
-};
+// Whether entries name a board.
+auto sameBoardAs(std::string_view board) {
+    return StandingsBbsTest([board](std::string_view bbs) { return sameBoard(bbs, board); });
+}
 
 }  // namespace
 
@@ -212,12 +195,13 @@ MergeReport BoardMerges::add(LeaguePacket packet, const std::string& boardName, 
     names.reserve(count * kStandingsNameField.width);  // the views below stay valid
     std::unordered_set<std::string_view> players;
     players.reserve(count);
-    SameBoardAs ofPacket(packet.board), ofThisBoard(boardName);
+    auto ofPacket = sameBoardAs(packet.board);
+    auto ofThisBoard = sameBoardAs(boardName);
     for (size_t k = 0; k < count; ++k) {
         char* const entry = standingsEntryData(entries, k);
         if (!admit(entry, report)) continue;
         const std::string_view bytes(entry, kRecord);
-        if (!ofPacket.names(bytes) || ofThisBoard.names(bytes)) {
+        if (!ofPacket.holds(bytes) || ofThisBoard.holds(bytes)) {
             report.refused++;
             report.notes.push_back("left out " + shown(bytes) + ": a board's packet speaks only for that board");
             continue;
@@ -296,12 +280,12 @@ MergeReport mergeTable(StandingsRecords& standings, const LeaguePacket& table, c
     MergeReport report;
     const OpenMonths months(table.month);
     const int clock = monthOf(clockMonth);
-    SameBoardAs ofThisBoard(boardName);
+    auto ofThisBoard = sameBoardAs(boardName);
     std::string merged;
     merged.reserve(standings.entries.size() + table.entries.size());
     for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k) {
         const std::string_view entry = standingsEntryAt(standings.entries, k);
-        if (!ofThisBoard.names(entry)) continue;
+        if (!ofThisBoard.holds(entry)) continue;
         if (!otherBoardsOnly && months.closed(entry) && entryMonth(entry) != clock) {
             report.closed++;
             continue;
@@ -312,11 +296,11 @@ MergeReport mergeTable(StandingsRecords& standings, const LeaguePacket& table, c
     std::array<char, kRecord> entry;
     for (size_t k = 0; k < standingsEntryCount(table.entries); ++k) {
         const std::string_view stored = standingsEntryAt(table.entries, k);
-        if (ofThisBoard.names(stored)) continue;
+        if (ofThisBoard.holds(stored)) continue;
         std::copy(stored.begin(), stored.end(), entry.begin());
         if (!admit(entry.data(), report)) continue;
         const std::string_view bytes(entry.data(), kRecord);
-        if (ofThisBoard.names(bytes)) continue;  // cleaning made it read as this board's
+        if (ofThisBoard.holds(bytes)) continue;  // cleaning made it read as this board's
         if (!players.insert(playerKey(bytes)).second) {
             report.refused++;
             report.notes.push_back("left out a second entry for " + shown(bytes));
@@ -396,11 +380,11 @@ MergeReport turnMonth(StandingsRecords& standings, const std::string& closedMont
 
 bool stampLocation(StandingsRecords& standings, const std::string& boardName, const std::string& locationCode) {
     bool changed = false;
-    SameBoardAs ofThisBoard(boardName);
+    auto ofThisBoard = sameBoardAs(boardName);
     for (size_t k = 0; k < standingsEntryCount(standings.entries); ++k) {
         char* const entry = standingsEntryData(standings.entries, k);
         const std::string_view bytes(entry, kRecord);
-        if (!ofThisBoard.names(bytes) || field(bytes, kStandingsLocField) == locationCode) continue;
+        if (!ofThisBoard.holds(bytes) || field(bytes, kStandingsLocField) == locationCode) continue;
         putStandingsField(entry, kStandingsLocField, locationCode);
         changed = true;
     }

@@ -3,7 +3,6 @@
 #include "records/standings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <array>
 #include <string_view>
 #include <cstdio>
@@ -109,26 +108,6 @@ private:
     std::vector<int64_t> records_;
     std::string heads_;             // kStandingsEntryHeadLength each
     std::vector<uint32_t> slots_;   // 0 free, else the entry's index + 1
-};
-
-// A count as "%5d" writes it (right-aligned in five, longer when it must be),
-// without a formatted print for each of a hundred thousand players.
-class PlaysText {
-public:
-    explicit PlaysText(int count) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-        const auto length = static_cast<size_t>(end - digits);
-        const size_t pad = length < 5 ? 5 - length : 0;
-        std::fill_n(text_, pad, ' ');
-        std::memcpy(text_ + pad, digits, length);
-        length_ = pad + length;
-    }
-    std::string_view text() const { return {text_, length_}; }
-
-private:
-    char text_[16];
-    size_t length_ = 0;
 };
 
 std::string ownBoardKey() { return matchKey(printableName(callerInfo.bbsName), 35); }
@@ -325,19 +304,10 @@ void updateStandings() {
     openPlayerFile();
     const int64_t players = playerRecordCount();
     ownEntries.reserve(static_cast<size_t>(players));
-    // A board's entries mostly stand together: the answer for the BBS name of the
-    // entry before is kept.
-    std::array<char, kStandingsBbsField.width> lastBbs{};
-    bool lastKnown = false, lastOwn = false;
+    StandingsBbsTest ownBoardEntry([&](std::string_view bbs) { return sameNameAsKey(bbs, ownBoard); });
     scanStandingsFile([&](size_t k, std::string_view entry) {
         rows.add(entry);
-        const char* const bbs = entry.data() + kStandingsBbsField.at;
-        if (!lastKnown || std::memcmp(bbs, lastBbs.data(), lastBbs.size()) != 0) {
-            std::memcpy(lastBbs.data(), bbs, lastBbs.size());
-            lastOwn = sameNameAsKey(standingsEntryBbsBytes(entry), ownBoard);
-            lastKnown = true;
-        }
-        if (!lastOwn) return;
+        if (!ownBoardEntry.holds(entry)) return;
         const NameKey key = nameKey(standingsEntryNameBytes(entry));
         if (ownEntries.find(key) == OwnEntries::kNone)
             ownEntries.add(key, static_cast<int64_t>(k) + 2, entry.substr(0, kStandingsEntryHeadLength));
@@ -357,9 +327,11 @@ void updateStandings() {
             char date[5];
             std::copy_n(playerLastPlayDateBytes(raw).data(), sizeof date, date);
             makePrintable(date, sizeof date);
-            const PlaysText plays(playerGamesThisMonthBytes(raw));
+            // As "%5d" writes it, without a formatted print for each of the board's players.
+            std::string plays = numberText(playerGamesThisMonthBytes(raw));
+            if (plays.size() < 5) plays.insert(0, 5 - plays.size(), ' ');
             const StandingsOwnFields fields{ownBbs, usableScore(playerScoreBytes(raw)),
-                                            std::string_view(date, sizeof date), plays.text()};
+                                            std::string_view(date, sizeof date), plays};
             const size_t match = ownEntries.find(key);
             if (match != OwnEntries::kNone) {
                 head.assign(ownEntries.headView(match));

@@ -8,10 +8,13 @@
 // stored (show them through printableName); the reserved bytes of a record read
 // from the file are written back unchanged.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -96,6 +99,30 @@ inline constexpr StandingsField kStandingsLocField{82, 3};
 inline constexpr StandingsField kStandingsPlaysField{85, 5};
 // The text cut to the field's width or blank-padded, into an entry's bytes.
 void putStandingsField(char* entry, StandingsField field, std::string_view text);
+
+// A test of entries' BBS names, test(bbs bytes), whose answer is kept for a run of
+// entries with the same bytes: a board's entries mostly stand together, and a
+// pass over a whole table asks it of every entry.
+template <typename Test>
+class StandingsBbsTest {
+public:
+    explicit StandingsBbsTest(Test test) : test_(std::move(test)) {}
+    bool holds(std::string_view entry) {
+        const std::string_view bbs = entry.substr(kStandingsBbsField.at, kStandingsBbsField.width);
+        if (!known_ || std::memcmp(bbs.data(), last_.data(), last_.size()) != 0) {
+            std::memcpy(last_.data(), bbs.data(), last_.size());
+            answer_ = test_(bbs);
+            known_ = true;
+        }
+        return answer_;
+    }
+
+private:
+    Test test_;
+    std::array<char, kStandingsBbsField.width> last_{};
+    bool known_ = false;
+    bool answer_ = false;
+};
 
 // The door's interface: the visit's update and the standings screen read the file
 // in batches and write only this board's entries, in place.
